@@ -1,0 +1,175 @@
+#include "map/map.h"
+
+#include <cassert>
+#include <ostream>
+
+#include "account/account.h"
+
+namespace {
+
+// Follows the search path for key from link and returns the link that holds
+// the key's node, or the null link where the key would be inserted. Link is
+// Node** or Node* const*.
+template <typename Link>
+Link findLink(Link link, std::string_view key) {
+  while (*link != nullptr) {
+    const int order = key.compare((*link)->key);
+    if (order == 0) break;
+    link = order > 0 ? &(*link)->right : &(*link)->left;
+  }
+  return link;
+}
+
+// Releases a whole subtree without recursion or extra memory: a left child
+// is rotated up until the current node has none, then the node is released
+// and its right subtree is next.
+void releaseNodes(Node* node) noexcept {
+  while (node != nullptr) {
+    if (Node* left = node->left) {
+      node->left = left->right;
+      left->right = node;
+      node = left;
+    } else {
+      Node* right = node->right;
+      delete node;
+      node = right;
+    }
+  }
+}
+
+// Owns a partly built tree until release(); releases it if dropped.
+class TreeGuard {
+ public:
+  explicit TreeGuard(Node* root) : root_(root) {}
+  TreeGuard(const TreeGuard&) = delete;
+  TreeGuard& operator=(const TreeGuard&) = delete;
+  ~TreeGuard() { releaseNodes(root_); }
+  Node* get() const { return root_; }
+  Node* release() { return std::exchange(root_, nullptr); }
+
+ private:
+  Node* root_;
+};
+
+}  // namespace
+
+Map::Map(const Map& other)
+    : count_(other.count_), root_(copyTree(other.root_)) {}
+
+Map& Map::operator=(const Map& other) {
+  if (this != &other) {
+    Map copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+Map::Map(Map&& other) noexcept
+    : count_(std::exchange(other.count_, 0)),
+      root_(std::exchange(other.root_, nullptr)) {}
+
+Map& Map::operator=(Map&& other) noexcept {
+  if (this != &other) {
+    destroyTree(root_);
+    count_ = std::exchange(other.count_, 0);
+    root_ = std::exchange(other.root_, nullptr);
+  }
+  return *this;
+}
+
+Map::~Map() { destroyTree(root_); }
+
+bool Map::insert(std::string_view key, Account* value) {
+  // Precondition: every entry refers to a real account.
+  assert(value != nullptr);
+  Node** link = findLink(&root_, key);
+  if (*link != nullptr) return false;
+  *link = new Node(key, value);
+  ++count_;
+  return true;
+}
+
+bool Map::contains(std::string_view key) const {
+  return *findLink(&root_, key) != nullptr;
+}
+
+Account* Map::find(std::string_view key) const {
+  const Node* node = *findLink(&root_, key);
+  return node != nullptr ? node->value : nullptr;
+}
+
+bool Map::remove(std::string_view key) {
+  Node** link = findLink(&root_, key);
+  if (*link == nullptr) return false;
+  *link = unlinkNode(*link);
+  --count_;
+  return true;
+}
+
+void Map::print(std::ostream& out) const { printInOrder(out, root_); }
+
+void Map::printInOrder(std::ostream& out, const Node* subtree) {
+  auto printLine = [&out](std::string_view key, const Account* account) {
+    out << key << " = " << *account;
+  };
+  forEachIn(subtree, printLine);
+}
+
+Node* Map::removeFromSubtree(std::string_view key, Node* subtree) {
+  Node** link = findLink(&subtree, key);
+  if (*link != nullptr) *link = unlinkNode(*link);
+  return subtree;
+}
+
+Node* Map::unlinkNode(Node* node) {
+  // Precondition: node is the node being removed.
+  assert(node != nullptr);
+  if (node->left == nullptr || node->right == nullptr) {
+    Node* replacement = node->left != nullptr ? node->left : node->right;
+    delete node;
+    return replacement;
+  }
+  // Two children: the node takes over its in-order predecessor's entry, and
+  // the predecessor, which has no right child, is unlinked in its place.
+  const Node* predecessor = node->left;
+  while (predecessor->right != nullptr) predecessor = predecessor->right;
+  node->key = predecessor->key;
+  node->value = predecessor->value;
+  node->left = removeFromSubtree(node->key, node->left);
+  return node;
+}
+
+Node* Map::copyTree(const Node* node) {
+  if (node == nullptr) return nullptr;
+  TreeGuard copy(new Node(node->key, node->value));
+  // Source nodes paired with their copies, whose children are still to be
+  // copied. Each copy is linked under its parent as soon as it exists, so
+  // after a failed allocation the guard reaches every node built so far.
+  std::vector<std::pair<const Node*, Node*>> pending;
+  pending.emplace_back(node, copy.get());
+  while (!pending.empty()) {
+    const auto [source, target] = pending.back();
+    pending.pop_back();
+    if (const Node* left = source->left) {
+      target->left = new Node(left->key, left->value);
+      pending.emplace_back(left, target->left);
+    }
+    if (const Node* right = source->right) {
+      target->right = new Node(right->key, right->value);
+      pending.emplace_back(right, target->right);
+    }
+  }
+  return copy.release();
+}
+
+void Map::destroyTree(Node* node) {
+  releaseNodes(node);
+  count_ = 0;
+}
+
+Account* Map::rightmostValue(const Node* node) {
+  // Precondition: the subtree is not empty.
+  assert(node != nullptr);
+  while (node->right != nullptr) node = node->right;
+  return node->value;
+}

@@ -1,0 +1,132 @@
+// Map: an ordered map from account names to account references, held in an
+// unbalanced binary search tree.
+//
+// Ownership: a map owns its nodes and each node's copy of its key, and
+// nothing else. Values are non-owning Account pointers: the map stores,
+// copies and returns them, reads an account only to write its text form in
+// print(), and never releases one. A map and its copies share their accounts;
+// their trees are disjoint, so changing one map's entries changes no other.
+//
+// Order: keys compare byte by byte as unsigned values; a key sorts before
+// every longer key that begins with it, the empty key before all others.
+//
+// Shape: insert() links a new leaf and never moves a node; remove() of a node
+// with two children moves its in-order predecessor's entry into it; copies
+// reproduce the source node for node. The tree is never rebalanced, so it may
+// be as deep as it is large (ascending keys make a chain of right links).
+// Every walk is therefore a loop: no operation recurses over the depth.
+//
+// Failure: an allocation failure (std::bad_alloc) passes to the caller and
+// leaves every map as it was and nothing leaked.
+//
+// Not thread-safe: a map is used from one thread at a time.
+
+#ifndef BANK_MAP_MAP_H_
+#define BANK_MAP_MAP_H_
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class Account;
+
+// One entry of the tree. Exposed read-only through Map::rootNode() so that
+// callers and tests can inspect the shape; only Map creates or links nodes.
+struct Node {
+  Node(std::string_view nodeKey, Account* nodeValue)
+      : value(nodeValue), key(nodeKey) {}
+
+  Account* value;         // not owned
+  std::string key;        // owned copy
+  Node* left = nullptr;   // smaller keys
+  Node* right = nullptr;  // greater keys
+};
+
+class Map {
+ public:
+  Map() = default;
+  // Copies the source's tree node for node; the accounts are shared.
+  Map(const Map& other);
+  // Copy-and-swap: on failure the target is left exactly as it was.
+  Map& operator=(const Map& other);
+  // The moved-from map is empty and usable.
+  Map(Map&& other) noexcept;
+  Map& operator=(Map&& other) noexcept;
+  // Releases the nodes and keys; no account is released.
+  ~Map();
+
+  // Adds key -> value as a new leaf. Returns false, changing nothing, when
+  // the key is present already.
+  // Requires: value != nullptr.
+  bool insert(std::string_view key, Account* value);
+  bool contains(std::string_view key) const;
+  // The value stored under key, or nullptr when the key is absent.
+  Account* find(std::string_view key) const;
+  // Returns false, changing nothing, when the key is absent.
+  bool remove(std::string_view key);
+
+  std::int32_t size() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+
+  // Writes "<key> = <account text form>" per entry, in ascending key order.
+  void print(std::ostream& out) const;
+
+  // Calls visit(key, value) for every entry in ascending key order. visit
+  // must not change this map.
+  template <typename Visit>
+  void forEach(Visit visit) const;
+
+  // The root of the tree, or nullptr when empty; for inspecting the shape.
+  const Node* rootNode() const { return root_; }
+
+  // The value under the greatest key of the subtree rooted at node.
+  // Requires: node != nullptr.
+  static Account* rightmostValue(const Node* node);
+
+ private:
+  template <typename Visit>
+  static void forEachIn(const Node* subtree, Visit& visit);
+  static void printInOrder(std::ostream& out, const Node* subtree);
+  // Both return the root of the subtree that takes the given one's place.
+  static Node* removeFromSubtree(std::string_view key, Node* subtree);
+  static Node* unlinkNode(Node* node);
+
+  // Returns the root of a new tree of the same shape, or nullptr for
+  // nullptr. Releases what it built if an allocation fails.
+  static Node* copyTree(const Node* node);
+  // Releases every node of the subtree and sets count_ to 0; root_ is left
+  // as it was, for the caller to reset or discard.
+  void destroyTree(Node* node);
+  void swap(Map& other) noexcept {
+    std::swap(count_, other.count_);
+    std::swap(root_, other.root_);
+  }
+
+  std::int32_t count_ = 0;
+  Node* root_ = nullptr;
+};
+
+template <typename Visit>
+void Map::forEach(Visit visit) const {
+  forEachIn(root_, visit);
+}
+
+template <typename Visit>
+void Map::forEachIn(const Node* subtree, Visit& visit) {
+  // In-order walk; pending holds the nodes whose left subtree is being
+  // visited, so it grows only with runs of left links.
+  std::vector<const Node*> pending;
+  const Node* node = subtree;
+  while (node != nullptr || !pending.empty()) {
+    for (; node != nullptr; node = node->left) pending.push_back(node);
+    node = pending.back();
+    pending.pop_back();
+    visit(std::string_view(node->key), node->value);
+    node = node->right;
+  }
+}
+
+#endif  // BANK_MAP_MAP_H_
