@@ -1,0 +1,161 @@
+// Allocation failures, injected one allocation at a time: this binary
+// replaces the global operator new with one that counts live blocks and can
+// throw std::bad_alloc at the n-th allocation from now. An operation is run
+// with n = 1, 2, 3 ... until it completes; after each failure nothing may
+// have leaked and the maps involved must be exactly as they were.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "account/account.h"
+#include "app/account_owner.h"
+#include "app/commands.h"
+#include "map/map.h"
+#include "tests/map_test_support.h"
+
+namespace {
+
+long liveBlocks = 0;
+long allocationsUntilFailure = 0;  // 0: never fail
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  ++liveBlocks;
+  return block;
+}
+
+void operator delete(void* block) noexcept {
+  if (block == nullptr) return;
+  --liveBlocks;
+  std::free(block);
+}
+
+void operator delete(void* block, std::size_t /*size*/) noexcept { operator delete(block); }
+
+namespace {
+
+using maptest::entries;
+using maptest::shape;
+
+// Runs operation with the n-th allocation failing, n = 1, 2, ..., calling
+// unchanged() after each failure, until the operation completes. Returns
+// how many failures were injected.
+template <typename Operation, typename Unchanged>
+int failEachAllocationInTurn(Operation operation, Unchanged unchanged) {
+  for (int n = 1;; ++n) {
+    const long before = liveBlocks;
+    allocationsUntilFailure = n;
+    bool failed = false;
+    try {
+      operation();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    allocationsUntilFailure = 0;
+    if (!failed) return n - 1;
+    EXPECT_EQ(liveBlocks, before) << "leak after failing allocation " << n;
+    unchanged();
+  }
+}
+
+class AllocationFailureTest : public ::testing::Test {
+ protected:
+  // Keys long enough that copying one allocates, mixed with short ones.
+  Map build(std::initializer_list<const char*> inserted) {
+    Map map;
+    for (const char* key : inserted) map.insert(key, &accounts_.emplace_back(key, 1));
+    return map;
+  }
+  std::deque<Account> accounts_;
+};
+
+TEST_F(AllocationFailureTest, FailedCopyConstructionLeaksNothing) {
+  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key",
+                            "Bea", "Mira with a long key", "Zed"});
+  const std::string sourceShape = shape(source);
+  std::optional<Map> copy;
+  const int failures = failEachAllocationInTurn(
+      [&] { copy.emplace(source); },
+      [&] {
+        EXPECT_FALSE(copy.has_value());
+        EXPECT_EQ(shape(source), sourceShape);
+      });
+  EXPECT_GE(failures, 9);  // six nodes and three long keys at the least
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(shape(*copy), sourceShape);
+  EXPECT_EQ(entries(*copy), entries(source));
+}
+
+TEST_F(AllocationFailureTest, FailedAssignmentLeavesTheTargetAsItWas) {
+  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key",
+                            "Bea", "Mira with a long key"});
+  Map target = build({"Zed with a long key", "Yul"});
+  const std::string targetShape = shape(target);
+  const auto targetEntries = entries(target);
+  const int failures = failEachAllocationInTurn(
+      [&] { target = source; },
+      [&] {
+        EXPECT_EQ(shape(target), targetShape);
+        EXPECT_EQ(entries(target), targetEntries);
+        EXPECT_EQ(target.size(), 2);
+      });
+  EXPECT_GE(failures, 8);
+  EXPECT_EQ(shape(target), shape(source));
+  EXPECT_EQ(target.size(), source.size());
+}
+
+TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
+  Map map = build({"Kestrind", "Adro"});
+  const std::string before = shape(map);
+  Account extra("a key too long to be stored inline", 1);
+  const int failures = failEachAllocationInTurn(
+      [&] { map.insert(extra.getName(), &extra); },
+      [&] {
+        EXPECT_EQ(shape(map), before);
+        EXPECT_EQ(map.size(), 2);
+      });
+  EXPECT_GE(failures, 2);  // the node and its key
+  EXPECT_EQ(map.find(extra.getName()), &extra);
+}
+
+// Discards what is written to it.
+class NullBuffer : public std::streambuf {
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {
+  std::string commands;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string name = "fresh" + std::to_string(i);
+    commands += "A " + name + " 10\nR " + name + "\nA dup 1\n";
+  }
+  std::istringstream input(commands);
+  NullBuffer discard;
+  std::streambuf* console = std::cout.rdbuf(&discard);
+  const long before = liveBlocks;
+  {
+    Map map;
+    const AccountOwner owner(map);
+    runCommands(input, map);
+    // Only the first "dup" stays: its node, and its account.
+    EXPECT_EQ(map.size(), 1);
+    EXPECT_EQ(liveBlocks - before, 2);
+  }
+  std::cout.rdbuf(console);
+  EXPECT_EQ(liveBlocks, before);
+}
+
+}  // namespace

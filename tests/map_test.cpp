@@ -1,0 +1,330 @@
+#include "map/map.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "account/account.h"
+#include "tests/map_test_support.h"
+
+namespace {
+
+using maptest::entries;
+using maptest::holdsInvariants;
+using maptest::keys;
+using maptest::shape;
+
+// Owns the accounts a test's maps refer to.
+class MapTest : public ::testing::Test {
+ protected:
+  Account* account(const std::string& name, double balance = 0) {
+    return &accounts_.emplace_back(name, balance);
+  }
+  // A map of the given keys inserted in order, each with its own account.
+  Map build(const std::vector<std::string>& inserted) {
+    Map map;
+    for (const auto& key : inserted) map.insert(key, account(key));
+    return map;
+  }
+  static std::string listing(const Map& map) {
+    std::ostringstream out;
+    map.print(out);
+    return out.str();
+  }
+
+ private:
+  std::deque<Account> accounts_;
+};
+
+TEST_F(MapTest, EmptyMapHasNoEntries) {
+  Map map;
+  EXPECT_EQ(map.size(), 0);
+  EXPECT_TRUE(map.isEmpty());
+  EXPECT_FALSE(map.contains(""));
+  EXPECT_EQ(map.find("Adro"), nullptr);
+  EXPECT_FALSE(map.remove("Adro"));
+  EXPECT_EQ(listing(map), "");
+  EXPECT_EQ(map.rootNode(), nullptr);
+}
+
+TEST_F(MapTest, InsertAddsOnceAndKeepsTheFirstValue) {
+  Map map;
+  Account* first = account("Adro", 1);
+  EXPECT_TRUE(map.insert("Adro", first));
+  EXPECT_EQ(map.size(), 1);
+  EXPECT_FALSE(map.isEmpty());
+  EXPECT_EQ(shape(map), "Adro");
+
+  EXPECT_FALSE(map.insert("Adro", account("Adro", 2)));
+  EXPECT_EQ(map.size(), 1);
+  EXPECT_EQ(map.find("Adro"), first);
+  EXPECT_TRUE(map.contains("Adro"));
+}
+
+TEST_F(MapTest, InsertLinksLeavesWithoutMovingNodes) {
+  EXPECT_EQ(shape(build({"Kestrind", "Adro", "Tolven"})), "Kestrind(Adro,Tolven)");
+  EXPECT_EQ(shape(build({"A", "B", "C", "D"})), "A(-,B(-,C(-,D)))");
+  EXPECT_EQ(shape(build({"D", "C", "B", "A"})), "D(C(B(A,-),-),-)");
+}
+
+TEST_F(MapTest, KeysOrderByUnsignedBytesThenLength) {
+  const std::string nul("a\0b", 3);
+  const Map map = build({"adro", "Adro", "Tolven", "Adros", "", "\xff", "\x80",
+                         "9", nul, "a"});
+  EXPECT_EQ(keys(map), (std::vector<std::string>{"", "9", "Adro", "Adros", "Tolven",
+                                                 "a", nul, "adro", "\x80", "\xff"}));
+  EXPECT_TRUE(map.contains(nul));
+  EXPECT_FALSE(map.contains(std::string("a\0c", 3)));
+  EXPECT_TRUE(map.contains(""));
+}
+
+TEST_F(MapTest, PrintWritesOneLinePerEntryInKeyOrder) {
+  Map map = build({"Kestrind", "Adro", "Tolven"});
+  EXPECT_EQ(listing(map),
+            "Adro = Adro   0\nKestrind = Kestrind   0\nTolven = Tolven   0\n");
+  map.find("Adro")->deposit(25.5);
+  EXPECT_EQ(listing(map),
+            "Adro = Adro   25.5\nKestrind = Kestrind   0\nTolven = Tolven   0\n");
+}
+
+TEST_F(MapTest, RemovalSplicesNodesOrTakesThePredecessor) {
+  const struct {
+    std::vector<std::string> inserted;
+    const char* removed;
+    const char* shapeAfter;
+  } cases[] = {
+      {{"Kestrind", "Adro", "Tolven"}, "Adro", "Kestrind(-,Tolven)"},     // leaf
+      {{"A"}, "A", "-"},                                                  // only entry
+      {{"A", "B", "C"}, "A", "B(-,C)"},                                   // right child only
+      {{"C", "B", "A"}, "C", "B(A,-)"},                                   // left child only
+      {{"K", "D", "T", "B", "F"}, "D", "K(B(-,F),T)"},                    // inner, two children
+      {{"Kestrind", "Adro", "Tolven"}, "Kestrind", "Adro(-,Tolven)"},     // root, two children
+      {{"M", "D", "T", "H", "F"}, "M", "H(D(-,F),T)"},                    // predecessor has a left child
+  };
+  for (const auto& c : cases) {
+    Map map = build(c.inserted);
+    EXPECT_TRUE(map.remove(c.removed)) << c.removed;
+    EXPECT_EQ(shape(map), c.shapeAfter) << c.removed;
+    EXPECT_EQ(map.size(), static_cast<int>(c.inserted.size()) - 1);
+    EXPECT_FALSE(map.contains(c.removed));
+    EXPECT_TRUE(holdsInvariants(map));
+  }
+}
+
+TEST_F(MapTest, MovedEntryKeepsItsValue) {
+  Map map = build({"Kestrind", "Adro", "Tolven"});
+  Account* adro = map.find("Adro");
+  ASSERT_TRUE(map.remove("Kestrind"));
+  EXPECT_EQ(map.rootNode()->key, "Adro");
+  EXPECT_EQ(map.rootNode()->value, adro);
+  EXPECT_EQ(map.find("Adro"), adro);
+}
+
+TEST_F(MapTest, RemovingAnAbsentKeyChangesNothing) {
+  Map map = build({"Kestrind", "Adro", "Tolven"});
+  EXPECT_FALSE(map.remove("Zed"));
+  EXPECT_FALSE(map.remove("adro"));
+  EXPECT_EQ(shape(map), "Kestrind(Adro,Tolven)");
+  EXPECT_TRUE(map.remove("Tolven"));
+  EXPECT_FALSE(map.remove("Tolven"));
+  EXPECT_EQ(map.size(), 2);
+  EXPECT_TRUE(map.insert("Tolven", account("Tolven")));
+  EXPECT_EQ(map.size(), 3);
+}
+
+TEST_F(MapTest, RemovedEntrysAccountIsLeftUntouched) {
+  Map map = build({"Adro"});
+  Account* adro = map.find("Adro");
+  adro->deposit(7);
+  ASSERT_TRUE(map.remove("Adro"));
+  EXPECT_EQ(adro->getBalance(), 7);
+  EXPECT_EQ(adro->getName(), "Adro");
+}
+
+TEST_F(MapTest, RightmostValueIsTheGreatestKeysValue) {
+  const Map map = build({"Kestrind", "Adro", "Tolven"});
+  EXPECT_EQ(Map::rightmostValue(map.rootNode()), map.find("Tolven"));
+  EXPECT_EQ(Map::rightmostValue(map.rootNode()->left), map.find("Adro"));
+}
+
+TEST_F(MapTest, CopyHasTheSourcesShapeAndSharesItsAccounts) {
+  for (const auto& inserted : {std::vector<std::string>{"Kestrind", "Adro", "Tolven"},
+                               std::vector<std::string>{"Adro", "Kestrind", "Tolven"},
+                               std::vector<std::string>{}}) {
+    const Map source = build(inserted);
+    const Map copy(source);
+    EXPECT_EQ(shape(copy), shape(source));
+    EXPECT_EQ(copy.size(), source.size());
+    EXPECT_EQ(entries(copy), entries(source));  // same keys, same references
+    if (!source.isEmpty()) {
+      EXPECT_NE(copy.rootNode(), source.rootNode());
+    }
+  }
+}
+
+TEST_F(MapTest, CopyIsIndependentInStructure) {
+  Map source = build({"Kestrind", "Adro", "Tolven"});
+  Account* kestrind = source.find("Kestrind");
+  {
+    Map copy(source);
+    copy.find("Adro")->deposit(25.5);
+    EXPECT_EQ(listing(source), listing(copy));
+    EXPECT_NE(listing(source).find("Adro = Adro   25.5"), std::string::npos);
+
+    EXPECT_TRUE(copy.remove("Kestrind"));  // overwrites the copy's root only
+    EXPECT_TRUE(copy.remove("Adro"));
+    EXPECT_TRUE(copy.insert("Zed", account("Zed")));
+    EXPECT_TRUE(source.insert("Bea", account("Bea")));
+    EXPECT_EQ(shape(copy), "Tolven(-,Zed)");
+  }
+  // The copy is gone; the source is whole.
+  EXPECT_EQ(shape(source), "Kestrind(Adro(-,Bea),Tolven)");
+  EXPECT_EQ(source.rootNode()->value, kestrind);
+  EXPECT_EQ(source.size(), 4);
+
+  // Releasing the source first leaves a copy of it whole.
+  auto first = std::make_unique<Map>(source);
+  const Map copyOfCopy(*first);
+  first.reset();
+  EXPECT_EQ(shape(copyOfCopy), "Kestrind(Adro(-,Bea),Tolven)");
+  EXPECT_EQ(copyOfCopy.find("Kestrind"), kestrind);
+}
+
+TEST_F(MapTest, AssignmentReplacesTheTargetsEntries) {
+  const Map source = build({"Kestrind", "Adro", "Tolven"});
+  Map target = build({"Zed"});
+  Account* zed = target.find("Zed");
+  target = source;
+  EXPECT_EQ(shape(target), "Kestrind(Adro,Tolven)");
+  EXPECT_EQ(target.size(), 3);
+  EXPECT_EQ(entries(target), entries(source));
+  EXPECT_EQ(zed->getName(), "Zed");  // no account is released
+
+  target = Map();
+  EXPECT_EQ(target.size(), 0);
+  EXPECT_EQ(listing(target), "");
+}
+
+TEST_F(MapTest, SelfAndChainedAssignment) {
+  Map map = build({"Kestrind", "Adro", "Tolven"});
+  const Node* root = map.rootNode();
+  Map& self = map;
+  EXPECT_EQ(&(map = self), &map);
+  EXPECT_EQ(map.rootNode(), root);
+  EXPECT_EQ(shape(map), "Kestrind(Adro,Tolven)");
+
+  Map first = build({"x"});
+  Map second = build({"y", "z"});
+  first = second = map;
+  EXPECT_EQ(shape(first), shape(map));
+  EXPECT_EQ(shape(second), shape(map));
+  EXPECT_EQ(first.size(), 3);
+  EXPECT_EQ(second.size(), 3);
+}
+
+TEST_F(MapTest, MovesLeaveTheSourceEmptyAndUsable) {
+  Map source = build({"Kestrind", "Adro", "Tolven"});
+  const Node* root = source.rootNode();
+  Map moved(std::move(source));
+  EXPECT_EQ(moved.rootNode(), root);
+  EXPECT_EQ(moved.size(), 3);
+  EXPECT_TRUE(source.isEmpty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(source.rootNode(), nullptr);
+  EXPECT_TRUE(source.insert("Adro", account("Adro")));
+
+  Map target = build({"Zed", "Bea"});
+  target = std::move(moved);
+  EXPECT_EQ(shape(target), "Kestrind(Adro,Tolven)");
+  EXPECT_TRUE(moved.isEmpty());  // NOLINT(bugprone-use-after-move)
+  Map& self = target;
+  target = std::move(self);
+  EXPECT_EQ(shape(target), "Kestrind(Adro,Tolven)");
+  static_assert(std::is_nothrow_move_constructible_v<Map>);
+  static_assert(std::is_nothrow_move_assignable_v<Map>);
+}
+
+// Random operations on three maps at once, each checked against std::map:
+// results, entries, search order and count after every step, and shared
+// accounts through copies.
+TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
+  using Model = std::map<std::string, Account*>;
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    std::mt19937 random(seed);
+    // Few keys, with shared prefixes and the empty key, so that hits,
+    // duplicates and removals of inner nodes are common.
+    std::vector<std::string> universe{""};
+    for (int i = 0; i < 40; ++i) {
+      std::string key;
+      const auto length = std::uniform_int_distribution<int>(1, 4)(random);
+      for (int j = 0; j < length; ++j) key += "ab\xf0"[random() % 3];
+      universe.push_back(key);
+    }
+    Map maps[3];
+    Model models[3];
+    for (int step = 0; step < 3000; ++step) {
+      const auto m = random() % 3;
+      const std::string& key = universe[random() % universe.size()];
+      Map& map = maps[m];
+      Model& model = models[m];
+      switch (random() % 10) {
+        case 0: case 1: case 2: {
+          Account* value = account(key);
+          EXPECT_EQ(map.insert(key, value), model.emplace(key, value).second);
+          break;
+        }
+        case 3: case 4:
+          EXPECT_EQ(map.remove(key), model.erase(key) == 1);
+          break;
+        case 5: {
+          const auto it = model.find(key);
+          EXPECT_EQ(map.find(key), it == model.end() ? nullptr : it->second);
+          EXPECT_EQ(map.contains(key), it != model.end());
+          break;
+        }
+        case 6: {
+          const auto other = random() % 3;
+          maps[other] = maps[m];
+          models[other] = models[m];
+          EXPECT_EQ(shape(maps[other]), shape(maps[m]));
+          break;
+        }
+        case 7: {
+          Map copy(map);
+          EXPECT_EQ(shape(copy), shape(map));
+          map = std::move(copy);
+          break;
+        }
+        case 8: {
+          const Map& self = map;
+          map = self;
+          break;
+        }
+        default:
+          if (Account* shared = map.find(key)) {
+            shared->deposit(1);  // seen through every map that holds it
+            for (int i = 0; i < 3; ++i) {
+              const auto it = models[i].find(key);
+              if (it != models[i].end() && it->second == shared) {
+                EXPECT_EQ(maps[i].find(key)->getBalance(), shared->getBalance());
+              }
+            }
+          }
+          break;
+      }
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(holdsInvariants(maps[i])) << "seed " << seed << " step " << step;
+        ASSERT_EQ(entries(maps[i]),
+                  (std::vector<std::pair<std::string, Account*>>(models[i].begin(),
+                                                                 models[i].end())))
+            << "seed " << seed << " step " << step;
+      }
+    }
+  }
+}
+
+}  // namespace
