@@ -1,0 +1,3 @@
+A Adro 1
+W x Adro
+O

@@ -1,0 +1,2 @@
+A Adro abc
+A Bea 1

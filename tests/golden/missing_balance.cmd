@@ -1,0 +1,2 @@
+A Adro 1
+A Bea
