@@ -1,0 +1,70 @@
+#include "fuzz/command_model.h"
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+void notExecuted(std::ostream& out, char command) {
+  out << "Command " << command << " not executed: missing or invalid operand\n";
+}
+
+}  // namespace
+
+std::string modelCommandOutput(const std::string& commandFile) {
+  std::istringstream in(commandFile);
+  std::ostringstream out;
+  std::map<std::string, double> balances;
+  char command = 0;
+  while (in >> command) {
+    std::string name;
+    double number = 0;
+    switch (command) {
+      case 'A':
+        if (!(in >> name >> number)) {
+          notExecuted(out, command);
+        } else if (!balances.emplace(name, number).second) {
+          out << name << " was not inserted because of duplicate key\n";
+        } else {
+          out << "Inserted " << name << " with balance of " << number
+              << ", the map has now " << balances.size() << " item(s)\n";
+        }
+        break;
+      case 'D':
+      case 'W': {
+        const bool deposit = command == 'D';
+        if (!(in >> number >> name)) {
+          notExecuted(out, command);
+        } else if (balances.count(name) == 0) {
+          out << name << (deposit ? " deposit" : " withdrawal")
+              << " failed. The account does not exist\n";
+        } else {
+          double& balance = balances[name];
+          balance = deposit ? balance + number : balance - number;
+          out << name << (deposit ? " deposit of " : " withdrawal of ") << number
+              << " successful\n";
+        }
+        break;
+      }
+      case 'R':
+        if (!(in >> name)) {
+          notExecuted(out, command);
+        } else if (balances.erase(name) == 0) {
+          out << name << " does not exist in the map, nothing removed\n";
+        } else {
+          out << name << " was removed, the map has now " << balances.size()
+              << " item(s)\n";
+        }
+        break;
+      case 'O':
+        out << "Bank Accounts: \n";
+        for (const auto& [key, balance] : balances) {
+          out << key << " = " << key << "   " << balance << '\n';
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return out.str();
+}

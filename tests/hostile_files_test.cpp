@@ -1,0 +1,215 @@
+// Hostile command files, end to end: the built program is run on each file,
+// its name typed at the prompt, and must exit 0, write nothing on standard
+// error and write exactly the expected standard output.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "fuzz/command_model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class HostileFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/bank-hostile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with `typed` as its whole standard input, after the
+  // shell command `setup`.
+  ProgramRun runTyping(const std::string& typed, const std::string& setup = "true") {
+    writeFile(dir_ / "stdin", typed);
+    const std::string command = setup + " && '" + BANK_PROGRAM + "' <'" + (dir_ / "stdin").string() +
+                                "' >'" + (dir_ / "out").string() + "' 2>'" +
+                                (dir_ / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir_ / "out"),
+            readFile(dir_ / "err")};
+  }
+
+  // Checks a run on the named file against the expected command phase.
+  void expectRun(const std::string& filename, const std::string& commandPhase,
+                 const std::string& label, const std::string& setup = "true") {
+    const ProgramRun run = runTyping(filename + "\n", setup);
+    EXPECT_EQ(run.status, 0) << label;
+    EXPECT_EQ(run.err, "") << label;
+    const std::string want = "Enter filename: " + commandPhase + demonstration();
+    EXPECT_TRUE(run.out == want) << label << ": output differs ("
+                                 << run.out.size() << " bytes, want " << want.size() << ")";
+  }
+
+  void expectCommandFile(const std::string& bytes, const std::string& commandPhase,
+                         const std::string& label, const std::string& setup = "true") {
+    writeFile(dir_ / "commands", bytes);
+    expectRun((dir_ / "commands").string(), commandPhase, label, setup);
+  }
+
+  static std::string demonstration() {
+    static const std::string text = readFile(DEMONSTRATION_OUT);
+    return text;
+  }
+
+  fs::path dir_;
+};
+
+std::string inserted(const std::string& name, const std::string& balance, int count) {
+  return "Inserted " + name + " with balance of " + balance + ", the map has now " +
+         std::to_string(count) + " item(s)\n";
+}
+
+const char kNotExecutedA[] = "Command A not executed: missing or invalid operand\n";
+
+TEST_F(HostileFilesTest, UnusualBytesInNames) {
+  const std::string nul("a\0b", 3);
+  std::string high;
+  for (int byte = 128; byte < 256; ++byte) high += static_cast<char>(byte);
+  const std::string huge(1 << 20, 'x');
+  const struct {
+    const char* label;
+    std::string file;
+    std::string output;
+  } cases[] = {
+      {"NUL bytes", "A " + nul + " 1\nA \0 2\nO\n",
+       inserted(nul, "1", 1) + "Command A not executed: missing or invalid operand\n"},
+      {"bytes 128 to 255", "A " + high + " 3\nD 1 " + high + "\nO",
+       inserted(high, "3", 1) + high + " deposit of 1 successful\nBank Accounts: \n" + high +
+           " = " + high + "   4\n"},
+      {"1 MiB name", "A " + huge + " 5\nR " + huge + "\n",
+       inserted(huge, "5", 1) + huge + " was removed, the map has now 0 item(s)\n"},
+      {"CR LF and lone CR", "A Adro 1\r\nD 2 Adro\rW\r3\rAdro\rO\r",
+       inserted("Adro", "1", 1) +
+           "Adro deposit of 2 successful\nAdro withdrawal of 3 successful\n"
+           "Bank Accounts: \nAdro = Adro   0\n"},
+      {"vertical tab and form feed", "\vA\vAdro\f7\f\vO",
+       inserted("Adro", "7", 1) + "Bank Accounts: \nAdro = Adro   7\n"},
+  };
+  for (const auto& c : cases) expectCommandFile(c.file, c.output, c.label);
+}
+
+TEST_F(HostileFilesTest, NumbersAtTheEdges) {
+  const struct {
+    const char* file;
+    std::string output;
+  } cases[] = {
+      {"A a 1e999 O", kNotExecutedA},
+      {"A a -1e999 O", kNotExecutedA},
+      {"A a 1e-400 O", inserted("a", "0", 1) + "Bank Accounts: \na = a   0\n"},
+      {"A a -0 O", inserted("a", "-0", 1) + "Bank Accounts: \na = a   -0\n"},
+      {"A a . O", kNotExecutedA},
+      {"A a + O", kNotExecutedA},
+      {"A a 1e O", kNotExecutedA},
+      {"A a 1e+ O", kNotExecutedA},
+      {"A a 0x10 O", inserted("a", "0", 1) + "Bank Accounts: \na = a   0\n"},
+      {"A a 4.9e-324 O", inserted("a", "4.94066e-324", 1) + "Bank Accounts: \na = a   4.94066e-324\n"},
+      {"A a 1.7976931348623157e308 O",
+       inserted("a", "1.79769e+308", 1) + "Bank Accounts: \na = a   1.79769e+308\n"},
+      {"A a inf O", kNotExecutedA},
+      {"A a nan O", kNotExecutedA},
+      {"A a 1e308 D 1e308 a O",
+       inserted("a", "1e+308", 1) + "a deposit of 1e+308 successful\nBank Accounts: \na = a   inf\n"},
+      {"A a -1e308 W 1e308 a O",
+       inserted("a", "-1e+308", 1) + "a withdrawal of 1e+308 successful\nBank Accounts: \na = a   -inf\n"},
+  };
+  for (const auto& c : cases) expectCommandFile(c.file, c.output, c.file);
+}
+
+// Random bytes, and random commands with random operands: the expected
+// output comes from the independent model.
+TEST_F(HostileFilesTest, RandomBytesMatchTheModel) {
+  std::mt19937 random(20261222);
+  std::string bytes(64 * 1024, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  expectCommandFile(bytes, modelCommandOutput(bytes), "uniform random bytes");
+
+  // Well-formed commands in random layout, over few names so that most
+  // commands hit, with a bad operand only at the very end.
+  const char* const names[] = {"Adro", "adro", "Adros", "\x80\xff", "T", "Tolven"};
+  const char* const numbers[] = {"1", "-2.5", "0.1", "1e300", "-0", "7e-5", "+3", "1234567"};
+  const char* const spaces[] = {" ", "\n", "\r\n", "\t", "  \v", "\f"};
+  std::string commands;
+  for (int i = 0; i < 20000; ++i) {
+    const char letter = "ADWROxA"[random() % 7];
+    commands += letter;
+    const std::string name = names[random() % 6];
+    const std::string number = numbers[random() % 8];
+    const std::string space = spaces[random() % 6];
+    if (letter == 'A') commands += space + name + space + number;
+    if (letter == 'D' || letter == 'W') commands += space + number + space + name;
+    if (letter == 'R') commands += space + name;
+    commands += spaces[random() % 6];
+  }
+  commands += "D 12x Adro A Late 1";
+  const std::string expected = modelCommandOutput(commands);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 20000);
+  expectCommandFile(commands, expected, "random commands");
+}
+
+// Sorted names build a chain as deep as the map; the program must list and
+// release it on a 256 KiB stack.
+TEST_F(HostileFilesTest, SortedFileOnASmallStack) {
+  std::string commands;
+  std::string output;
+  std::string listing = "Bank Accounts: \n";
+  for (int i = 0; i < 40000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "k%06d", i);
+    commands += std::string("A ") + name + " " + std::to_string(i) + "\n";
+    output += inserted(name, std::to_string(i), i + 1);
+    listing += std::string(name) + " = " + name + "   " + std::to_string(i) + "\n";
+  }
+  expectCommandFile(commands + "O\n", output + listing, "40,000 sorted names",
+                    "ulimit -s 256");
+}
+
+TEST_F(HostileFilesTest, FilesThatCannotBeRead) {
+  expectRun(dir_.string(), "", "a directory");
+  expectRun("/dev/null", "", "the null device");
+  expectRun((dir_ / "absent").string(), "", "no such file");
+}
+
+TEST_F(HostileFilesTest, UnreadableFileRunsNoCommand) {
+  writeFile(dir_ / "locked", "A Adro 1\n");
+  fs::permissions(dir_ / "locked", fs::perms::none);
+  if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads any file";
+  expectRun((dir_ / "locked").string(), "", "an unreadable file");
+}
+
+TEST_F(HostileFilesTest, StandardInputEndsBeforeAFileName) {
+  for (const char* typed : {"", "\n\n", " \t "}) {
+    const ProgramRun run = runTyping(typed);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "Enter filename: " + demonstration());
+  }
+}
+
+}  // namespace
