@@ -5,8 +5,7 @@
 
 Account::Account() : Account("anonymous", 0.0) {}
 
-Account::Account(std::string name, double balance)
-    : balance_(balance), name_(std::move(name)) {}
+Account::Account(std::string name, double balance) : balance_(balance), name_(std::move(name)) {}
 
 std::ostream& operator<<(std::ostream& out, const Account& account) {
   return out << account.name_ << "   " << account.balance_ << std::endl;

@@ -38,12 +38,12 @@ void addAccount(std::istream& input, Map& map) {
     writeLine(name, " was not inserted because of duplicate key");
     return;
   }
-  account.release();  // now held by the map's owner
-  writeLine("Inserted ", name, " with balance of ", balance,
-            ", the map has now ", map.size(), " item(s)");
+  static_cast<void>(account.release());  // held by the map's owner from now on
+  writeLine("Inserted ", name, " with balance of ", balance, ", the map has now ", map.size(),
+            " item(s)");
 }
 
-void depositToAccount(std::istream& input, Map& map) {
+void depositToAccount(std::istream& input, const Map& map) {
   double amount = 0.0;
   std::string name;
   if (!readAmountAndName(input, amount, name)) {
@@ -59,7 +59,7 @@ void depositToAccount(std::istream& input, Map& map) {
   writeLine(name, " deposit of ", amount, " successful");
 }
 
-void withdrawFromAccount(std::istream& input, Map& map) {
+void withdrawFromAccount(std::istream& input, const Map& map) {
   double amount = 0.0;
   std::string name;
   if (!readAmountAndName(input, amount, name)) {

@@ -23,8 +23,8 @@
 class Map;
 
 void addAccount(std::istream& input, Map& map);
-void depositToAccount(std::istream& input, Map& map);
-void withdrawFromAccount(std::istream& input, Map& map);
+void depositToAccount(std::istream& input, const Map& map);
+void withdrawFromAccount(std::istream& input, const Map& map);
 void removeAccount(std::istream& input, Map& map);
 void listAccounts(const Map& map);
 

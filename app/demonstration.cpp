@@ -17,14 +17,12 @@ void testBigThree() {
   std::cout << "Map 1 content: " << std::endl;
   map1.print(std::cout);
 
-  std::cout << "Creating Map 2 copying the content of Map 1 using copy constructor..."
-            << std::endl;
-  const Map map2(map1);  // NOLINT(performance-unnecessary-copy-initialization)
+  std::cout << "Creating Map 2 copying the content of Map 1 using copy constructor..." << std::endl;
+  const Map map2(map1);  // NOLINT(performance-unnecessary-copy-initialization): shown here
   std::cout << "Map 2 content: " << std::endl;
   map2.print(std::cout);
 
-  std::cout << "Creating Map 3 copying the content of Map 1 using equal operator..."
-            << std::endl;
+  std::cout << "Creating Map 3 copying the content of Map 1 using equal operator..." << std::endl;
   Map map3;
   map3 = map1;
   std::cout << "Map 3 content: " << std::endl;

@@ -26,8 +26,8 @@ std::string modelCommandOutput(const std::string& commandFile) {
         } else if (!balances.emplace(name, number).second) {
           out << name << " was not inserted because of duplicate key\n";
         } else {
-          out << "Inserted " << name << " with balance of " << number
-              << ", the map has now " << balances.size() << " item(s)\n";
+          out << "Inserted " << name << " with balance of " << number << ", the map has now "
+              << balances.size() << " item(s)\n";
         }
         break;
       case 'D':
@@ -52,8 +52,7 @@ std::string modelCommandOutput(const std::string& commandFile) {
         } else if (balances.erase(name) == 0) {
           out << name << " does not exist in the map, nothing removed\n";
         } else {
-          out << name << " was removed, the map has now " << balances.size()
-              << " item(s)\n";
+          out << name << " was removed, the map has now " << balances.size() << " item(s)\n";
         }
         break;
       case 'O':
@@ -62,8 +61,7 @@ std::string modelCommandOutput(const std::string& commandFile) {
           out << key << " = " << key << "   " << balance << '\n';
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return out.str();

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (got != want) {
     std::size_t at = 0;
     while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-    std::fprintf(stderr, "output differs from the model at byte %zu\n--- model:\n%s\n--- program:\n%s\n",
+    std::fprintf(stderr,
+                 "output differs from the model at byte %zu\n--- model:\n%s\n--- program:\n%s\n",
                  at, want.substr(at > 200 ? at - 200 : 0, 400).c_str(),
                  got.substr(at > 200 ? at - 200 : 0, 400).c_str());
     std::abort();

@@ -28,7 +28,7 @@ void check(bool condition) {
 void checkAgainst(const Map& map, const Model& model) {
   auto expected = model.begin();
   const std::string* previous = nullptr;
-  map.forEach([&](std::string_view key, Account* value) {
+  map.forEach([&](std::string_view key, const Account* value) {
     check(expected != model.end() && key == expected->first && value == expected->second);
     check(previous == nullptr || *previous < expected->first);
     previous = &expected->first;
@@ -47,9 +47,8 @@ std::string listing(const Model& model) {
 
 // A small key universe with shared prefixes, the empty key and high bytes.
 std::string keyFor(std::uint8_t byte) {
-  static const char* const kKeys[] = {"",  "a",   "ab",  "abc", "b",  "ba",
-                                      "c", "\x80", "\xff", "A",  "Ab", "B",
-                                      "m", "ma",  "mb",  "z"};
+  static const char* const kKeys[] = {"",     "a", "ab", "abc", "b", "ba", "c",  "\x80",
+                                      "\xff", "A", "Ab", "B",   "m", "ma", "mb", "z"};
   std::string key = kKeys[byte % 16];
   if (byte >= 128) key += std::string(20, static_cast<char>('a' + byte % 7));  // heap-held key
   return key;
@@ -75,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(map.insert(key, account) == model.emplace(key, account).second);
         break;
       }
-      case 2:
-        check(map.remove(key) == (model.erase(key) == 1));
-        break;
+      case 2: check(map.remove(key) == (model.erase(key) == 1)); break;
       case 3: {
         const auto it = model.find(key);
         check(map.find(key) == (it == model.end() ? nullptr : it->second));
@@ -97,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 6: {
         const Map& self = map;
+        // cppcheck-suppress selfAssignment
         map = self;
         break;
       }

@@ -53,8 +53,7 @@ class TreeGuard {
 
 }  // namespace
 
-Map::Map(const Map& other)
-    : count_(other.count_), root_(copyTree(other.root_)) {}
+Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_)) {}
 
 Map& Map::operator=(const Map& other) {
   if (this != &other) {
@@ -65,8 +64,7 @@ Map& Map::operator=(const Map& other) {
 }
 
 Map::Map(Map&& other) noexcept
-    : count_(std::exchange(other.count_, 0)),
-      root_(std::exchange(other.root_, nullptr)) {}
+    : count_(std::exchange(other.count_, 0)), root_(std::exchange(other.root_, nullptr)) {}
 
 Map& Map::operator=(Map&& other) noexcept {
   if (this != &other) {
@@ -89,9 +87,7 @@ bool Map::insert(std::string_view key, Account* value) {
   return true;
 }
 
-bool Map::contains(std::string_view key) const {
-  return *findLink(&root_, key) != nullptr;
-}
+bool Map::contains(std::string_view key) const { return *findLink(&root_, key) != nullptr; }
 
 Account* Map::find(std::string_view key) const {
   const Node* node = *findLink(&root_, key);

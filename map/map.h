@@ -36,8 +36,7 @@ class Account;
 // One entry of the tree. Exposed read-only through Map::rootNode() so that
 // callers and tests can inspect the shape; only Map creates or links nodes.
 struct Node {
-  Node(std::string_view nodeKey, Account* nodeValue)
-      : value(nodeValue), key(nodeKey) {}
+  Node(std::string_view nodeKey, Account* nodeValue) : value(nodeValue), key(nodeKey) {}
 
   Account* value;         // not owned
   std::string key;        // owned copy

@@ -58,11 +58,21 @@ TEST(AccountTest, BalanceIsWrittenInDefaultGeneralNotation) {
     double balance;
     const char* text;
   } cases[] = {
-      {0, "0"},           {100, "100"},          {125.5, "125.5"},
-      {-400, "-400"},     {0.0001, "0.0001"},    {0.00002, "2e-05"},
-      {1500000, "1.5e+06"}, {123456, "123456"},  {1234567, "1.23457e+06"},
-      {999999.5, "1e+06"},  {-0.0, "-0"},        {1e100, "1e+100"},
-      {1e-300, "1e-300"},   {inf, "inf"},        {-inf, "-inf"},
+      {0, "0"},
+      {100, "100"},
+      {125.5, "125.5"},
+      {-400, "-400"},
+      {0.0001, "0.0001"},
+      {0.00002, "2e-05"},
+      {1500000, "1.5e+06"},
+      {123456, "123456"},
+      {1234567, "1.23457e+06"},
+      {999999.5, "1e+06"},
+      {-0.0, "-0"},
+      {1e100, "1e+100"},
+      {1e-300, "1e-300"},
+      {inf, "inf"},
+      {-inf, "-inf"},
       {4.9e-324, "4.94066e-324"},
   };
   for (const auto& c : cases) {
@@ -79,6 +89,7 @@ TEST(AccountTest, NameIsWrittenAsIsAndGetNameReturnsACopy) {
   const Account account("Adro", 1);
   std::string name = account.getName();
   name += "changed";
+  EXPECT_EQ(name, "Adrochanged");
   EXPECT_EQ(account.getName(), "Adro");
   EXPECT_EQ(textForm(account), "Adro   1\n");
 }

@@ -83,16 +83,15 @@ class AllocationFailureTest : public ::testing::Test {
 };
 
 TEST_F(AllocationFailureTest, FailedCopyConstructionLeaksNothing) {
-  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key",
-                            "Bea", "Mira with a long key", "Zed"});
+  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key", "Bea",
+                            "Mira with a long key", "Zed"});
   const std::string sourceShape = shape(source);
   std::optional<Map> copy;
-  const int failures = failEachAllocationInTurn(
-      [&] { copy.emplace(source); },
-      [&] {
-        EXPECT_FALSE(copy.has_value());
-        EXPECT_EQ(shape(source), sourceShape);
-      });
+  const int failures = failEachAllocationInTurn([&] { copy.emplace(source); },
+                                                [&] {
+                                                  EXPECT_FALSE(copy.has_value());
+                                                  EXPECT_EQ(shape(source), sourceShape);
+                                                });
   EXPECT_GE(failures, 9);  // six nodes and three long keys at the least
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(shape(*copy), sourceShape);
@@ -100,18 +99,17 @@ TEST_F(AllocationFailureTest, FailedCopyConstructionLeaksNothing) {
 }
 
 TEST_F(AllocationFailureTest, FailedAssignmentLeavesTheTargetAsItWas) {
-  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key",
-                            "Bea", "Mira with a long key"});
+  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key", "Bea",
+                            "Mira with a long key"});
   Map target = build({"Zed with a long key", "Yul"});
   const std::string targetShape = shape(target);
   const auto targetEntries = entries(target);
-  const int failures = failEachAllocationInTurn(
-      [&] { target = source; },
-      [&] {
-        EXPECT_EQ(shape(target), targetShape);
-        EXPECT_EQ(entries(target), targetEntries);
-        EXPECT_EQ(target.size(), 2);
-      });
+  const int failures = failEachAllocationInTurn([&] { target = source; },
+                                                [&] {
+                                                  EXPECT_EQ(shape(target), targetShape);
+                                                  EXPECT_EQ(entries(target), targetEntries);
+                                                  EXPECT_EQ(target.size(), 2);
+                                                });
   EXPECT_GE(failures, 8);
   EXPECT_EQ(shape(target), shape(source));
   EXPECT_EQ(target.size(), source.size());
@@ -121,12 +119,11 @@ TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
   Map map = build({"Kestrind", "Adro"});
   const std::string before = shape(map);
   Account extra("a key too long to be stored inline", 1);
-  const int failures = failEachAllocationInTurn(
-      [&] { map.insert(extra.getName(), &extra); },
-      [&] {
-        EXPECT_EQ(shape(map), before);
-        EXPECT_EQ(map.size(), 2);
-      });
+  const int failures = failEachAllocationInTurn([&] { map.insert(extra.getName(), &extra); },
+                                                [&] {
+                                                  EXPECT_EQ(shape(map), before);
+                                                  EXPECT_EQ(map.size(), 2);
+                                                });
   EXPECT_GE(failures, 2);  // the node and its key
   EXPECT_EQ(map.find(extra.getName()), &extra);
 }

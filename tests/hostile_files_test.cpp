@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -48,29 +48,29 @@ class HostileFilesTest : public ::testing::Test {
   // shell command `setup`.
   ProgramRun runTyping(const std::string& typed, const std::string& setup = "true") {
     writeFile(dir_ / "stdin", typed);
-    const std::string command = setup + " && '" + BANK_PROGRAM + "' <'" + (dir_ / "stdin").string() +
-                                "' >'" + (dir_ / "out").string() + "' 2>'" +
-                                (dir_ / "err").string() + "'";
+    const std::string command = setup + " && '" + BANK_PROGRAM + "' <'" +
+                                (dir_ / "stdin").string() + "' >'" + (dir_ / "out").string() +
+                                "' 2>'" + (dir_ / "err").string() + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir_ / "out"),
             readFile(dir_ / "err")};
   }
 
   // Checks a run on the named file against the expected command phase.
-  void expectRun(const std::string& filename, const std::string& commandPhase,
+  void expectRun(const std::string& filename, const std::string& wantedOutput,
                  const std::string& label, const std::string& setup = "true") {
     const ProgramRun run = runTyping(filename + "\n", setup);
     EXPECT_EQ(run.status, 0) << label;
     EXPECT_EQ(run.err, "") << label;
-    const std::string want = "Enter filename: " + commandPhase + demonstration();
-    EXPECT_TRUE(run.out == want) << label << ": output differs ("
-                                 << run.out.size() << " bytes, want " << want.size() << ")";
+    const std::string want = "Enter filename: " + wantedOutput + demonstration();
+    EXPECT_TRUE(run.out == want) << label << ": output differs (" << run.out.size()
+                                 << " bytes, want " << want.size() << ")";
   }
 
-  void expectCommandFile(const std::string& bytes, const std::string& commandPhase,
+  void expectCommandFile(const std::string& bytes, const std::string& wantedOutput,
                          const std::string& label, const std::string& setup = "true") {
     writeFile(dir_ / "commands", bytes);
-    expectRun((dir_ / "commands").string(), commandPhase, label, setup);
+    expectRun((dir_ / "commands").string(), wantedOutput, label, setup);
   }
 
   static std::string demonstration() {
@@ -90,6 +90,7 @@ const char kNotExecutedA[] = "Command A not executed: missing or invalid operand
 
 TEST_F(HostileFilesTest, UnusualBytesInNames) {
   const std::string nul("a\0b", 3);
+  const std::string lone(1, '\0');
   std::string high;
   for (int byte = 128; byte < 256; ++byte) high += static_cast<char>(byte);
   const std::string huge(1 << 20, 'x');
@@ -98,17 +99,17 @@ TEST_F(HostileFilesTest, UnusualBytesInNames) {
     std::string file;
     std::string output;
   } cases[] = {
-      {"NUL bytes", "A " + nul + " 1\nA \0 2\nO\n",
-       inserted(nul, "1", 1) + "Command A not executed: missing or invalid operand\n"},
+      {"NUL bytes", "A " + nul + " 1\nA " + lone + " 2\nO\n",
+       inserted(nul, "1", 1) + inserted(lone, "2", 2) + "Bank Accounts: \n" + lone + " = " + lone +
+           "   2\n" + nul + " = " + nul + "   1\n"},
       {"bytes 128 to 255", "A " + high + " 3\nD 1 " + high + "\nO",
        inserted(high, "3", 1) + high + " deposit of 1 successful\nBank Accounts: \n" + high +
            " = " + high + "   4\n"},
       {"1 MiB name", "A " + huge + " 5\nR " + huge + "\n",
        inserted(huge, "5", 1) + huge + " was removed, the map has now 0 item(s)\n"},
       {"CR LF and lone CR", "A Adro 1\r\nD 2 Adro\rW\r3\rAdro\rO\r",
-       inserted("Adro", "1", 1) +
-           "Adro deposit of 2 successful\nAdro withdrawal of 3 successful\n"
-           "Bank Accounts: \nAdro = Adro   0\n"},
+       inserted("Adro", "1", 1) + "Adro deposit of 2 successful\nAdro withdrawal of 3 successful\n"
+                                  "Bank Accounts: \nAdro = Adro   0\n"},
       {"vertical tab and form feed", "\vA\vAdro\f7\f\vO",
        inserted("Adro", "7", 1) + "Bank Accounts: \nAdro = Adro   7\n"},
   };
@@ -129,15 +130,18 @@ TEST_F(HostileFilesTest, NumbersAtTheEdges) {
       {"A a 1e O", kNotExecutedA},
       {"A a 1e+ O", kNotExecutedA},
       {"A a 0x10 O", inserted("a", "0", 1) + "Bank Accounts: \na = a   0\n"},
-      {"A a 4.9e-324 O", inserted("a", "4.94066e-324", 1) + "Bank Accounts: \na = a   4.94066e-324\n"},
+      {"A a 4.9e-324 O",
+       inserted("a", "4.94066e-324", 1) + "Bank Accounts: \na = a   4.94066e-324\n"},
       {"A a 1.7976931348623157e308 O",
        inserted("a", "1.79769e+308", 1) + "Bank Accounts: \na = a   1.79769e+308\n"},
       {"A a inf O", kNotExecutedA},
       {"A a nan O", kNotExecutedA},
       {"A a 1e308 D 1e308 a O",
-       inserted("a", "1e+308", 1) + "a deposit of 1e+308 successful\nBank Accounts: \na = a   inf\n"},
+       inserted("a", "1e+308", 1) +
+           "a deposit of 1e+308 successful\nBank Accounts: \na = a   inf\n"},
       {"A a -1e308 W 1e308 a O",
-       inserted("a", "-1e+308", 1) + "a withdrawal of 1e+308 successful\nBank Accounts: \na = a   -inf\n"},
+       inserted("a", "-1e+308", 1) +
+           "a withdrawal of 1e+308 successful\nBank Accounts: \na = a   -inf\n"},
   };
   for (const auto& c : cases) expectCommandFile(c.file, c.output, c.file);
 }
@@ -146,8 +150,8 @@ TEST_F(HostileFilesTest, NumbersAtTheEdges) {
 // output comes from the independent model.
 TEST_F(HostileFilesTest, RandomBytesMatchTheModel) {
   std::mt19937 random(20261222);
-  std::string bytes(64 * 1024, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random());
+  std::string bytes(std::size_t{64} * 1024, '\0');
+  std::generate(bytes.begin(), bytes.end(), [&random] { return static_cast<char>(random()); });
   expectCommandFile(bytes, modelCommandOutput(bytes), "uniform random bytes");
 
   // Well-formed commands in random layout, over few names so that most
@@ -168,9 +172,9 @@ TEST_F(HostileFilesTest, RandomBytesMatchTheModel) {
     commands += spaces[random() % 6];
   }
   commands += "D 12x Adro A Late 1";
-  const std::string expected = modelCommandOutput(commands);
-  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 20000);
-  expectCommandFile(commands, expected, "random commands");
+  const std::string output = modelCommandOutput(commands);
+  EXPECT_GT(std::count(output.begin(), output.end(), '\n'), 20000);
+  expectCommandFile(commands, output, "random commands");
 }
 
 // Sorted names build a chain as deep as the map; the program must list and
@@ -186,8 +190,7 @@ TEST_F(HostileFilesTest, SortedFileOnASmallStack) {
     output += inserted(name, std::to_string(i), i + 1);
     listing += std::string(name) + " = " + name + "   " + std::to_string(i) + "\n";
   }
-  expectCommandFile(commands + "O\n", output + listing, "40,000 sorted names",
-                    "ulimit -s 256");
+  expectCommandFile(commands + "O\n", output + listing, "40,000 sorted names", "ulimit -s 256");
 }
 
 TEST_F(HostileFilesTest, FilesThatCannotBeRead) {

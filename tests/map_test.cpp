@@ -74,10 +74,9 @@ TEST_F(MapTest, InsertLinksLeavesWithoutMovingNodes) {
 
 TEST_F(MapTest, KeysOrderByUnsignedBytesThenLength) {
   const std::string nul("a\0b", 3);
-  const Map map = build({"adro", "Adro", "Tolven", "Adros", "", "\xff", "\x80",
-                         "9", nul, "a"});
-  EXPECT_EQ(keys(map), (std::vector<std::string>{"", "9", "Adro", "Adros", "Tolven",
-                                                 "a", nul, "adro", "\x80", "\xff"}));
+  const Map map = build({"adro", "Adro", "Tolven", "Adros", "", "\xff", "\x80", "9", nul, "a"});
+  EXPECT_EQ(keys(map), (std::vector<std::string>{"", "9", "Adro", "Adros", "Tolven", "a", nul,
+                                                 "adro", "\x80", "\xff"}));
   EXPECT_TRUE(map.contains(nul));
   EXPECT_FALSE(map.contains(std::string("a\0c", 3)));
   EXPECT_TRUE(map.contains(""));
@@ -85,11 +84,9 @@ TEST_F(MapTest, KeysOrderByUnsignedBytesThenLength) {
 
 TEST_F(MapTest, PrintWritesOneLinePerEntryInKeyOrder) {
   Map map = build({"Kestrind", "Adro", "Tolven"});
-  EXPECT_EQ(listing(map),
-            "Adro = Adro   0\nKestrind = Kestrind   0\nTolven = Tolven   0\n");
+  EXPECT_EQ(listing(map), "Adro = Adro   0\nKestrind = Kestrind   0\nTolven = Tolven   0\n");
   map.find("Adro")->deposit(25.5);
-  EXPECT_EQ(listing(map),
-            "Adro = Adro   25.5\nKestrind = Kestrind   0\nTolven = Tolven   0\n");
+  EXPECT_EQ(listing(map), "Adro = Adro   25.5\nKestrind = Kestrind   0\nTolven = Tolven   0\n");
 }
 
 TEST_F(MapTest, RemovalSplicesNodesOrTakesThePredecessor) {
@@ -98,13 +95,13 @@ TEST_F(MapTest, RemovalSplicesNodesOrTakesThePredecessor) {
     const char* removed;
     const char* shapeAfter;
   } cases[] = {
-      {{"Kestrind", "Adro", "Tolven"}, "Adro", "Kestrind(-,Tolven)"},     // leaf
-      {{"A"}, "A", "-"},                                                  // only entry
-      {{"A", "B", "C"}, "A", "B(-,C)"},                                   // right child only
-      {{"C", "B", "A"}, "C", "B(A,-)"},                                   // left child only
-      {{"K", "D", "T", "B", "F"}, "D", "K(B(-,F),T)"},                    // inner, two children
-      {{"Kestrind", "Adro", "Tolven"}, "Kestrind", "Adro(-,Tolven)"},     // root, two children
-      {{"M", "D", "T", "H", "F"}, "M", "H(D(-,F),T)"},                    // predecessor has a left child
+      {{"Kestrind", "Adro", "Tolven"}, "Adro", "Kestrind(-,Tolven)"},  // leaf
+      {{"A"}, "A", "-"},                                               // only entry
+      {{"A", "B", "C"}, "A", "B(-,C)"},                                // right child only
+      {{"C", "B", "A"}, "C", "B(A,-)"},                                // left child only
+      {{"K", "D", "T", "B", "F"}, "D", "K(B(-,F),T)"},                 // inner, two children
+      {{"Kestrind", "Adro", "Tolven"}, "Kestrind", "Adro(-,Tolven)"},  // root, two children
+      {{"M", "D", "T", "H", "F"}, "M", "H(D(-,F),T)"},  // predecessor has a left child
   };
   for (const auto& c : cases) {
     Map map = build(c.inserted);
@@ -153,11 +150,11 @@ TEST_F(MapTest, RightmostValueIsTheGreatestKeysValue) {
 }
 
 TEST_F(MapTest, CopyHasTheSourcesShapeAndSharesItsAccounts) {
-  for (const auto& inserted : {std::vector<std::string>{"Kestrind", "Adro", "Tolven"},
-                               std::vector<std::string>{"Adro", "Kestrind", "Tolven"},
-                               std::vector<std::string>{}}) {
+  for (const auto& inserted :
+       {std::vector<std::string>{"Kestrind", "Adro", "Tolven"},
+        std::vector<std::string>{"Adro", "Kestrind", "Tolven"}, std::vector<std::string>{}}) {
     const Map source = build(inserted);
-    const Map copy(source);
+    const Map copy(source);  // NOLINT(performance-unnecessary-copy-initialization): under test
     EXPECT_EQ(shape(copy), shape(source));
     EXPECT_EQ(copy.size(), source.size());
     EXPECT_EQ(entries(copy), entries(source));  // same keys, same references
@@ -272,14 +269,15 @@ TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
       Map& map = maps[m];
       Model& model = models[m];
       switch (random() % 10) {
-        case 0: case 1: case 2: {
+        case 0:
+        case 1:
+        case 2: {
           Account* value = account(key);
           EXPECT_EQ(map.insert(key, value), model.emplace(key, value).second);
           break;
         }
-        case 3: case 4:
-          EXPECT_EQ(map.remove(key), model.erase(key) == 1);
-          break;
+        case 3:
+        case 4: EXPECT_EQ(map.remove(key), model.erase(key) == 1); break;
         case 5: {
           const auto it = model.find(key);
           EXPECT_EQ(map.find(key), it == model.end() ? nullptr : it->second);
@@ -301,6 +299,7 @@ TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
         }
         case 8: {
           const Map& self = map;
+          // cppcheck-suppress selfAssignment
           map = self;
           break;
         }
@@ -318,9 +317,8 @@ TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
       }
       for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(holdsInvariants(maps[i])) << "seed " << seed << " step " << step;
-        ASSERT_EQ(entries(maps[i]),
-                  (std::vector<std::pair<std::string, Account*>>(models[i].begin(),
-                                                                 models[i].end())))
+        ASSERT_EQ(entries(maps[i]), (std::vector<std::pair<std::string, Account*>>(
+                                        models[i].begin(), models[i].end())))
             << "seed " << seed << " step " << step;
       }
     }

@@ -46,8 +46,7 @@ inline bool holdsInvariants(const Map& map) {
   for (std::size_t i = 1; i < inOrder.size(); ++i) {
     if (!(inOrder[i - 1] < inOrder[i])) return false;
   }
-  return static_cast<std::size_t>(map.size()) == inOrder.size() &&
-         map.isEmpty() == inOrder.empty();
+  return static_cast<std::size_t>(map.size()) == inOrder.size() && map.isEmpty() == inOrder.empty();
 }
 
 }  // namespace maptest
