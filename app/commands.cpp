@@ -1,17 +1,71 @@
 #include "app/commands.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "account/account.h"
 #include "map/map.h"
+#include "textio/extract.h"
+#include "textio/format.h"
 
 namespace {
 
+// One outcome line, collected in place (or, past the inline capacity, on
+// the heap) so that it goes out in one write without a per-line allocation.
+class Line {
+ public:
+  Line& operator<<(std::string_view text) { return append(text.data(), text.size()); }
+  Line& operator<<(char c) { return append(&c, 1); }
+  Line& operator<<(double number) {
+    char text[kMaxNumberText];
+    return append(text, formatNumber(number, text));
+  }
+  Line& operator<<(std::int32_t count) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+    return append(digits, static_cast<std::size_t>(end - digits));
+  }
+
+  // Writes the line and a line end to standard output, then flushes.
+  void send() {
+    *this << '\n';
+    const std::string_view text = long_.empty() ? std::string_view(short_, size_) : long_;
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+  }
+
+ private:
+  Line& append(const char* text, std::size_t length) {
+    if (long_.empty() && size_ + length <= sizeof short_) {
+      std::memcpy(short_ + size_, text, length);
+      size_ += length;
+    } else {
+      if (long_.empty()) long_.assign(short_, size_);
+      long_.append(text, length);
+    }
+    return *this;
+  }
+
+  char short_[256];
+  std::size_t size_ = 0;
+  std::string long_;
+};
+
+// Writes one outcome line to standard output with one write and a flush,
+// numbers formatted as the stream itself would write them.
 template <typename... Parts>
 void writeLine(const Parts&... parts) {
-  (std::cout << ... << parts) << std::endl;
+  if (!hasDefaultNumberFormat(std::cout)) {
+    (std::cout << ... << parts) << std::endl;
+    return;
+  }
+  Line line;
+  (line << ... << parts).send();
 }
 
 // The one line of a command whose operands could not be read.
@@ -21,7 +75,7 @@ void reportNotExecuted(char command) {
 
 // Reads the amount and name operands of D and W; false if either failed.
 bool readAmountAndName(std::istream& input, double& amount, std::string& name) {
-  return static_cast<bool>(input >> amount >> name);
+  return extractNumber(input, amount) && extractWord(input, name);
 }
 
 }  // namespace
@@ -29,7 +83,7 @@ bool readAmountAndName(std::istream& input, double& amount, std::string& name) {
 void addAccount(std::istream& input, Map& map) {
   std::string name;
   double balance = 0.0;
-  if (!(input >> name >> balance)) {
+  if (!(extractWord(input, name) && extractNumber(input, balance))) {
     reportNotExecuted('A');
     return;
   }
@@ -77,7 +131,7 @@ void withdrawFromAccount(std::istream& input, const Map& map) {
 
 void removeAccount(std::istream& input, Map& map) {
   std::string name;
-  if (!(input >> name)) {
+  if (!extractWord(input, name)) {
     reportNotExecuted('R');
     return;
   }
@@ -97,7 +151,7 @@ void listAccounts(const Map& map) {
 
 void runCommands(std::istream& input, Map& map) {
   char command = '\0';
-  while (input >> command) {
+  while (extractChar(input, command)) {
     switch (command) {
       case 'A': addAccount(input, map); break;
       case 'D': depositToAccount(input, map); break;

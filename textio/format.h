@@ -1,0 +1,26 @@
+// Number text as an output stream with its default settings writes it: the
+// general notation with six significant digits ("%.6g": 100, 250.75,
+// 12.3457, 1.5e+06, 2e-05, inf, -0), without the stream's locale machinery.
+
+#ifndef BANK_TEXTIO_FORMAT_H_
+#define BANK_TEXTIO_FORMAT_H_
+
+#include <cstddef>
+#include <ios>
+#include <string>
+
+// Enough for any double in this notation ("-1.79769e+308" and the like).
+constexpr std::size_t kMaxNumberText = 32;
+
+// Writes the text of value to out and returns its length.
+// Requires: out has room for kMaxNumberText characters.
+std::size_t formatNumber(double value, char* out);
+
+// Appends the text of value to text.
+void appendNumber(std::string& text, double value);
+
+// True when a stream writes numbers exactly as formatNumber does: default
+// flags, precision and width, and the classic locale.
+bool hasDefaultNumberFormat(const std::ios_base& stream);
+
+#endif  // BANK_TEXTIO_FORMAT_H_
