@@ -1,0 +1,83 @@
+// Fuzz target: the fast text input and output against the standard stream
+// operators. The bytes are read by both, with the same sequence of char,
+// word and number extractions chosen by the first byte: every result, value
+// (bit for bit), stream state and stream position must agree. The first
+// eight bytes, taken as a double, must also be written identically.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "account/account.h"
+#include "textio/extract.h"
+#include "textio/format.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::streamoff position(std::istream& in) {
+  return in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+}
+
+void checkReading(const std::string& text, unsigned selector) {
+  std::istringstream standard(text);
+  std::istringstream fast(text);
+  for (int step = 0; step < 64; ++step, selector = selector * 5 + 1) {
+    switch (selector % 3) {
+      case 0: {
+        char want = '?';
+        char got = '?';
+        check(static_cast<bool>(standard >> want) == extractChar(fast, got));
+        check(want == got);
+        break;
+      }
+      case 1: {
+        std::string want = "unchanged";
+        std::string got = "unchanged";
+        check(static_cast<bool>(standard >> want) == extractWord(fast, got));
+        check(want == got);
+        break;
+      }
+      default: {
+        double want = 1.5;
+        double got = 1.5;
+        check(static_cast<bool>(standard >> want) == extractNumber(fast, got));
+        check(std::memcmp(&want, &got, sizeof want) == 0);
+        break;
+      }
+    }
+    check(standard.rdstate() == fast.rdstate());
+    check(position(standard) == position(fast));
+    if (!standard) break;
+  }
+}
+
+void checkWriting(double value) {
+  std::ostringstream standard;
+  standard << value;
+  char text[kMaxNumberText];
+  check(standard.str() == std::string(text, formatNumber(value, text)));
+
+  std::ostringstream line;
+  line << Account("name", value);
+  check(line.str() == "name   " + standard.str() + "\n");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  checkReading(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), data[0]);
+  if (size >= 1 + sizeof(double)) {
+    double value = 0;
+    std::memcpy(&value, data + 1, sizeof value);
+    checkWriting(value);
+  }
+  return 0;
+}
