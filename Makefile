@@ -2,7 +2,7 @@
 FILE ?= examples/worked_example.txt
 FUZZ_SECONDS ?= 180
 JOBS ?= $(shell nproc)
-SOURCES = $(shell find account map app fuzz tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
+SOURCES = $(shell find account map textio app fuzz tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
 CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
   --inline-suppr --std=c++17 -I . --library=googletest --suppress=missingIncludeSystem \
   --quiet -j $(JOBS)
@@ -41,12 +41,12 @@ format-check:
 	clang-format --dry-run -Werror $(SOURCES)
 
 tidy: build
-	run-clang-tidy -p build/release -quiet -j $(JOBS) '/(account|map|app|fuzz|tests|bench)/' \
+	run-clang-tidy -p build/release -quiet -j $(JOBS) '/(account|map|textio|app|fuzz|tests|bench)/' \
 	  > build/clang-tidy.log 2>&1 || { grep -E 'error|warning' build/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: clean"
 
 cppcheck:
-	$(CPPCHECK) account map app fuzz tests $(wildcard bench)
+	$(CPPCHECK) account map textio app fuzz tests bench
 	@echo "cppcheck: clean"
 
 # Each fuzzer for FUZZ_SECONDS, new inputs kept under build/sanitize.

@@ -51,6 +51,8 @@ class Line {
     return *this;
   }
 
+  // Only the first size_ characters are ever read.
+  // cppcheck-suppress uninitMemberVarPrivate
   char short_[256];
   std::size_t size_ = 0;
   std::string long_;
@@ -64,7 +66,7 @@ void writeLine(const Parts&... parts) {
     (std::cout << ... << parts) << std::endl;
     return;
   }
-  Line line;
+  Line line;  // cppcheck-suppress unusedVariable ; used by the fold
   (line << ... << parts).send();
 }
 

@@ -21,6 +21,12 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+std::uint64_t bits(double value) {
+  std::uint64_t result = 0;
+  std::memcpy(&result, &value, sizeof result);
+  return result;
+}
+
 std::streamoff position(std::istream& in) {
   return in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
 }
@@ -48,7 +54,7 @@ void checkReading(const std::string& text, unsigned selector) {
         double want = 1.5;
         double got = 1.5;
         check(static_cast<bool>(standard >> want) == extractNumber(fast, got));
-        check(std::memcmp(&want, &got, sizeof want) == 0);
+        check(bits(want) == bits(got));
         break;
       }
     }

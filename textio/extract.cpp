@@ -88,8 +88,7 @@ bool convertNumber(const std::string& text, double& number) {
   number = std::strtod(text.c_str(), &end);
   if (number == std::numeric_limits<double>::infinity() ||
       number == -std::numeric_limits<double>::infinity()) {
-    number = number > 0 ? std::numeric_limits<double>::max()
-                        : -std::numeric_limits<double>::max();
+    number = number > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
     return false;
   }
   return true;
