@@ -118,10 +118,13 @@ TEST_F(HostileFilesTest, UnusualBytesInNames) {
 
 TEST_F(HostileFilesTest, NumbersAtTheEdges) {
   const struct {
-    const char* file;
+    std::string file;
     std::string output;
   } cases[] = {
       {"A a 1e999 O", kNotExecutedA},
+      {"A a 1" + std::string(400, '0') + "e O", kNotExecutedA},  // too large, then a bare e
+      {"A a 1" + std::string(400, '0') + "e-400 O",
+       inserted("a", "1", 1) + "Bank Accounts: \na = a   1\n"},
       {"A a -1e999 O", kNotExecutedA},
       {"A a 1e-400 O", inserted("a", "0", 1) + "Bank Accounts: \na = a   0\n"},
       {"A a -0 O", inserted("a", "-0", 1) + "Bank Accounts: \na = a   -0\n"},

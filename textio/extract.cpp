@@ -83,9 +83,14 @@ bool convertNumber(const std::string& text, double& number) {
     return false;
   }
   // Out of range: strtod decides between an underflow (a valid tiny or
-  // zero value) and an overflow.
+  // zero value) and an overflow, once it is known that all the text is one
+  // number (a huge mantissa may be followed by a bare 'e').
   char* end = nullptr;
   number = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) {
+    number = 0.0;
+    return false;
+  }
   if (number == std::numeric_limits<double>::infinity() ||
       number == -std::numeric_limits<double>::infinity()) {
     number = number > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
