@@ -13,11 +13,6 @@ std::size_t formatNumber(double value, char* out) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
-void appendNumber(std::string& text, double value) {
-  char buffer[kMaxNumberText];
-  text.append(buffer, formatNumber(value, buffer));
-}
-
 bool hasDefaultNumberFormat(const std::ios_base& stream) {
   return (stream.flags() & ~std::ios_base::skipws) == std::ios_base::dec &&
          stream.precision() == 6 && stream.width() == 0 &&

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <ios>
-#include <string>
 
 // Enough for any double in this notation ("-1.79769e+308" and the like).
 constexpr std::size_t kMaxNumberText = 32;
@@ -15,9 +14,6 @@ constexpr std::size_t kMaxNumberText = 32;
 // Writes the text of value to out and returns its length.
 // Requires: out has room for kMaxNumberText characters.
 std::size_t formatNumber(double value, char* out);
-
-// Appends the text of value to text.
-void appendNumber(std::string& text, double value);
 
 // True when a stream writes numbers exactly as formatNumber does: default
 // flags, precision and width, and the classic locale.
