@@ -7,7 +7,7 @@ CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitc
   --inline-suppr --std=c++17 -I . --library=googletest --suppress=missingIncludeSystem \
   --quiet -j $(JOBS)
 
-.PHONY: build sanitize run test lint format format-check tidy cppcheck fuzz clean
+.PHONY: build sanitize run test lint format format-check tidy cppcheck fuzz bench clean
 
 # The optimised program at build/release/bank, with its tests.
 build:
@@ -53,6 +53,11 @@ cppcheck:
 fuzz: sanitize
 	BANK_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir build/sanitize -R '^fuzz\.' -V \
 	  | grep -E 'Done|stat::number|ERROR|SUMMARY|Test'
+
+# bank against the std::map and iostream baseline, and the map micro
+# benchmarks; see the README's Performance section.
+bench: build
+	bench/run_bench.sh build/release
 
 clean:
 	rm -rf build
