@@ -12,8 +12,11 @@ namespace {
 // Node** or Node* const*.
 template <typename Link>
 Link findLink(Link link, std::string_view key) {
+  const std::uint64_t prefix = keyPrefix(key);
   while (*link != nullptr) {
-    const int order = key.compare((*link)->key);
+    const Node& node = **link;
+    const int order = prefix != node.prefix ? (prefix < node.prefix ? -1 : 1)
+                                            : key.compare(node.key);
     if (order == 0) break;
     link = order > 0 ? &(*link)->right : &(*link)->left;
   }
@@ -130,6 +133,7 @@ Node* Map::unlinkNode(Node* node) {
   const Node* predecessor = node->left;
   while (predecessor->right != nullptr) predecessor = predecessor->right;
   node->key = predecessor->key;
+  node->prefix = predecessor->prefix;
   node->value = predecessor->value;
   node->left = removeFromSubtree(node->key, node->left);
   return node;

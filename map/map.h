@@ -33,15 +33,29 @@
 
 class Account;
 
+// The first eight bytes of a key as one number, most significant first and
+// zero-filled: where two keys' prefixes differ, they order as their keys do.
+inline std::uint64_t keyPrefix(std::string_view key) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0U;
+    prefix = prefix << 8U | byte;
+  }
+  return prefix;
+}
+
 // One entry of the tree. Exposed read-only through Map::rootNode() so that
 // callers and tests can inspect the shape; only Map creates or links nodes.
 struct Node {
-  Node(std::string_view nodeKey, Account* nodeValue) : value(nodeValue), key(nodeKey) {}
+  Node(std::string_view nodeKey, Account* nodeValue)
+      : value(nodeValue), key(nodeKey), prefix(keyPrefix(nodeKey)) {}
 
   Account* value;         // not owned
   std::string key;        // owned copy
   Node* left = nullptr;   // smaller keys
   Node* right = nullptr;  // greater keys
+  // keyPrefix(key), so that most comparisons on a walk need no byte compare.
+  std::uint64_t prefix;
 };
 
 class Map {
