@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,50 +11,49 @@
 #include "map/map.h"
 #include "textio/extract.h"
 #include "textio/format.h"
+#include "textio/small_text.h"
 
 namespace {
 
-// One outcome line, collected in place (or, past the inline capacity, on
-// the heap) so that it goes out in one write without a per-line allocation.
+// One outcome line, built on the stack and sent in one write.
 class Line {
  public:
-  Line& operator<<(std::string_view text) { return append(text.data(), text.size()); }
-  Line& operator<<(char c) { return append(&c, 1); }
+  Line& operator<<(std::string_view text) {
+    text_.append(text.data(), text.size());
+    return *this;
+  }
+  Line& operator<<(char c) {
+    text_.push_back(c);
+    return *this;
+  }
   Line& operator<<(double number) {
     char text[kMaxNumberText];
-    return append(text, formatNumber(number, text));
+    text_.append(text, formatNumber(number, text));
+    return *this;
   }
   Line& operator<<(std::int32_t count) {
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-    return append(digits, static_cast<std::size_t>(end - digits));
-  }
-
-  // Writes the line and a line end to standard output, then flushes.
-  void send() {
-    *this << '\n';
-    const std::string_view text = long_.empty() ? std::string_view(short_, size_) : long_;
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-  }
-
- private:
-  Line& append(const char* text, std::size_t length) {
-    if (long_.empty() && size_ + length <= sizeof short_) {
-      std::memcpy(short_ + size_, text, length);
-      size_ += length;
-    } else {
-      if (long_.empty()) long_.assign(short_, size_);
-      long_.append(text, length);
-    }
+    text_.append(digits, static_cast<std::size_t>(end - digits));
     return *this;
   }
 
-  // Only the first size_ characters are ever read.
-  // cppcheck-suppress uninitMemberVarPrivate
-  char short_[256];
-  std::size_t size_ = 0;
-  std::string long_;
+  // Writes the line and a line end to standard output, then flushes: what
+  // write() and flush() do, straight to the stream's buffer.
+  void send() {
+    text_.push_back('\n');
+    const std::string_view text = text_.view();
+    const auto length = static_cast<std::streamsize>(text.size());
+    if (!std::cout.good()) {
+      std::cout.setstate(std::ios_base::failbit);
+    } else if (std::cout.rdbuf()->sputn(text.data(), length) != length ||
+               std::cout.rdbuf()->pubsync() == -1) {
+      std::cout.setstate(std::ios_base::badbit);
+    }
+  }
+
+ private:
+  SmallText text_;
 };
 
 // Writes one outcome line to standard output with one write and a flush,

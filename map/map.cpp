@@ -15,8 +15,8 @@ Link findLink(Link link, std::string_view key) {
   const std::uint64_t prefix = keyPrefix(key);
   while (*link != nullptr) {
     const Node& node = **link;
-    const int order = prefix != node.prefix ? (prefix < node.prefix ? -1 : 1)
-                                            : key.compare(node.key);
+    const int order =
+        prefix != node.prefix ? (prefix < node.prefix ? -1 : 1) : key.compare(node.key);
     if (order == 0) break;
     link = order > 0 ? &(*link)->right : &(*link)->left;
   }

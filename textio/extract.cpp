@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <system_error>
+
+#include "textio/small_text.h"
 
 namespace {
 
@@ -35,14 +39,14 @@ int skipWhitespace(std::istream& in) {
 // a sign, the first of any leading zeros, digits, one decimal point before
 // any exponent, and after at least one digit an 'e' or 'E' with its own
 // optional sign and digits. Returns the character that stopped it.
-int scanNumber(std::streambuf& buffer, int c, std::string& text) {
+int scanNumber(std::streambuf& buffer, int c, SmallText& text) {
   if (c == '+' || c == '-') {
-    text += static_cast<char>(c);
+    text.push_back(static_cast<char>(c));
     c = buffer.snextc();
   }
   bool mantissa = false;
   if (c == '0') {
-    text += '0';
+    text.push_back('0');
     mantissa = true;
     while (c == '0') c = buffer.snextc();
   }
@@ -50,17 +54,17 @@ int scanNumber(std::streambuf& buffer, int c, std::string& text) {
   bool exponent = false;
   while (c != kEnd) {
     if (isDigit(c)) {
-      text += static_cast<char>(c);
+      text.push_back(static_cast<char>(c));
       mantissa = true;
     } else if (c == '.' && !point && !exponent) {
-      text += '.';
+      text.push_back('.');
       point = true;
     } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-      text += 'e';
+      text.push_back('e');
       exponent = true;
       c = buffer.snextc();
       if (c != '+' && c != '-') continue;  // look at this one again
-      text += static_cast<char>(c);
+      text.push_back(static_cast<char>(c));
     } else {
       break;
     }
@@ -69,10 +73,67 @@ int scanNumber(std::streambuf& buffer, int c, std::string& text) {
   return c;
 }
 
+// Powers of ten that are exact doubles.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr int kMaxExactDigits = 15;  // any 15-digit integer is an exact double
+
+// Reads digits from text at i into mantissa, counting them in digits;
+// false once there are more than kMaxExactDigits.
+bool readDigits(std::string_view text, std::size_t& i, std::uint64_t& mantissa, int& digits,
+                int& scale, bool fraction) {
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    if (++digits > kMaxExactDigits) return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (fraction) --scale;
+  }
+  return true;
+}
+
+// The common short case, converted directly: a mantissa of at most 15
+// digits and a power of ten of at most 22 are both exact, so the one
+// multiplication or division rounds as strtod does. False when the text is
+// not such a number (the general conversion then decides).
+bool convertShortNumber(std::string_view text, double& number) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int scale = 0;
+  if (!readDigits(text, i, mantissa, digits, scale, false)) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!readDigits(text, i, mantissa, digits, scale, true)) return false;
+  }
+  if (digits == 0) return false;
+  if (i < text.size()) {  // the exponent: 'e', a sign, at least one digit
+    ++i;
+    const bool down = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    int exponent = 0;
+    const std::size_t first = i;
+    for (; i < text.size() && isDigit(text[i]) && exponent <= kMaxExactPower; ++i) {
+      exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (i == first || i != text.size()) return false;
+    scale += down ? -exponent : exponent;
+  }
+  if (scale < -kMaxExactPower || scale > kMaxExactPower) return false;
+  const double value = static_cast<double>(mantissa);
+  const double magnitude =
+      scale < 0 ? value / kExactPowersOfTen[-scale] : value * kExactPowersOfTen[scale];
+  number = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // Converts the collected text as the stream does (strtod in the classic
 // locale): text that is not all one number gives 0 and fails; an overflow
 // gives the largest double of its sign and fails.
-bool convertNumber(const std::string& text, double& number) {
+bool convertNumber(std::string_view text, double& number) {
+  if (convertShortNumber(text, number)) return true;
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;  // from_chars takes no '+'
@@ -85,9 +146,10 @@ bool convertNumber(const std::string& text, double& number) {
   // Out of range: strtod decides between an underflow (a valid tiny or
   // zero value) and an overflow, once it is known that all the text is one
   // number (a huge mantissa may be followed by a bare 'e').
+  const std::string terminated(text);
   char* end = nullptr;
-  number = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) {
+  number = std::strtod(terminated.c_str(), &end);
+  if (end != terminated.c_str() + terminated.size()) {
     number = 0.0;
     return false;
   }
@@ -110,12 +172,13 @@ bool extractChar(std::istream& in, char& c) {
 bool extractWord(std::istream& in, std::string& word) {
   int c = skipWhitespace(in);
   if (c == kEnd) return false;
-  word.clear();
+  SmallText text;
   std::streambuf& buffer = *in.rdbuf();
   while (c != kEnd && !isSpace(c)) {
-    word += Traits::to_char_type(c);
+    text.push_back(Traits::to_char_type(c));
     c = buffer.snextc();
   }
+  word.assign(text.view());
   if (c == kEnd) in.setstate(std::ios_base::eofbit);
   return true;
 }
@@ -123,9 +186,9 @@ bool extractWord(std::istream& in, std::string& word) {
 bool extractNumber(std::istream& in, double& number) {
   const int c = skipWhitespace(in);
   if (c == kEnd) return false;
-  std::string text;
+  SmallText text;
   const bool ended = scanNumber(*in.rdbuf(), c, text) == kEnd;
-  const bool converted = convertNumber(text, number);
+  const bool converted = convertNumber(text.view(), number);
   in.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
               (converted ? std::ios_base::goodbit : std::ios_base::failbit));
   return converted;

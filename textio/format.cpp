@@ -1,11 +1,62 @@
 #include "textio/format.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <locale>
 #include <system_error>
 
+namespace {
+
+constexpr int kDigits = 6;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+
+// Writes the six significant digits of digits (100000 to 999999) with a
+// decimal point after integerDigits of them, trailing fraction zeros and
+// then a bare point dropped.
+char* writeFixed(std::uint32_t digits, int integerDigits, char* out) {
+  char text[kDigits];
+  for (int i = kDigits - 1; i >= 0; --i, digits /= 10)
+    text[i] = static_cast<char>('0' + digits % 10);
+  int end = kDigits;
+  while (end > integerDigits && text[end - 1] == '0') --end;
+  out = std::copy(text, text + integerDigits, out);
+  if (end == integerDigits) return out;
+  *out++ = '.';
+  return std::copy(text + integerDigits, text + end, out);
+}
+
+// The common case written directly: magnitudes from 1 up to those that six
+// significant digits keep below one million, in fixed notation, as %.6g
+// writes them. False where that does not apply, or where the value lies too
+// near a rounding tie for the double product to decide it.
+bool formatFixed(double value, char* out, std::size_t& length) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1.0 && magnitude < 1e6)) return false;  // NaN too
+  int integerDigits = 1;
+  while (integerDigits < kDigits && magnitude >= kPowersOfTen[integerDigits]) ++integerDigits;
+  // magnitude * 10^(6 - integerDigits) lies in [1e5, 1e6), within a
+  // rounding error far below the tie margin.
+  const double scaled = magnitude * kPowersOfTen[kDigits - integerDigits];
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < 1e-6) return false;
+  const auto digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1U : 0U);
+  if (digits >= 1000000) return false;  // rounds up to the next power of ten
+  char* end = out;
+  if (std::signbit(value)) *end++ = '-';
+  end = writeFixed(digits, integerDigits, end);
+  length = static_cast<std::size_t>(end - out);
+  return true;
+}
+
+}  // namespace
+
 std::size_t formatNumber(double value, char* out) {
+  std::size_t length = 0;
+  if (formatFixed(value, out, length)) return length;
   // to_chars with an explicit precision is defined as printf's %.6g.
   const std::to_chars_result result =
       std::to_chars(out, out + kMaxNumberText, value, std::chars_format::general, 6);

@@ -1,0 +1,142 @@
+// The fast text input and output against the standard stream operators, on
+// tables of edge cases and on sweeps of ordinary values.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "textio/extract.h"
+#include "textio/format.h"
+
+namespace {
+
+std::string streamText(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+std::string fastText(double value) {
+  char text[kMaxNumberText];
+  return {text, formatNumber(value, text)};
+}
+
+TEST(FormatNumberTest, MatchesTheStreamAtRoundingEdges) {
+  const double cases[] = {0.0,
+                          -0.0,
+                          1.0,
+                          -1.0,
+                          9.99999,
+                          9.999995,
+                          9.9999949,
+                          9.9999951,
+                          99999.95,
+                          999999.4,
+                          999999.5,
+                          999999.6,
+                          1000000.0,
+                          123456.5,
+                          123457.5,
+                          1.0000005,
+                          1.0000015,
+                          0.99999,
+                          0.999995,
+                          0.0001,
+                          0.00009999,
+                          1e-5,
+                          12.345678,
+                          0.1 + 0.2,
+                          1.5e6,
+                          1e15,
+                          1e300,
+                          5e-324,
+                          std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+  for (const double value : cases) {
+    EXPECT_EQ(fastText(value), streamText(value)) << value;
+    EXPECT_EQ(fastText(-value), streamText(-value)) << -value;
+  }
+}
+
+TEST(FormatNumberTest, MatchesTheStreamOnSweeps) {
+  for (int cents = 0; cents < 2000000; cents += 7) {
+    const double value = cents / 100.0;
+    ASSERT_EQ(fastText(value), streamText(value)) << cents;
+  }
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> wide(-2e6, 2e6);
+  for (int i = 0; i < 200000; ++i) {
+    const double value = wide(random);
+    ASSERT_EQ(fastText(value), streamText(value)) << value;
+  }
+}
+
+// Reads text with >> and with the fast extraction, a number at a time, and
+// compares results, values (bit for bit), states and positions.
+void expectSameNumbers(const std::string& text) {
+  std::istringstream standard(text);
+  std::istringstream fast(text);
+  for (;;) {
+    double want = 1.5;
+    double got = 1.5;
+    const bool wantOk = static_cast<bool>(standard >> want);
+    ASSERT_EQ(extractNumber(fast, got), wantOk) << text;
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << text << ": " << want << " " << got;
+    ASSERT_EQ(fast.rdstate(), standard.rdstate()) << text;
+    ASSERT_EQ(fast.tellg(), standard.tellg()) << text;
+    if (!wantOk) break;
+  }
+}
+
+TEST(ExtractNumberTest, MatchesTheStream) {
+  const char* const cases[] = {
+      "0",
+      "-0",
+      "+0",
+      "00012.50",
+      "1e22",
+      "1e23",
+      "123456789012345",
+      "1234567890123456",
+      "0.000000000000001",
+      "9007199254740993",
+      "4.35",
+      "0.1",
+      "1e-22",
+      "1e-23",
+      "123.456e-3",
+      "5.",
+      ".5",
+      "-.5e+2",
+      "1e",
+      "1e+",
+      "+",
+      "-",
+      ".",
+      "e5",
+      "1e999",
+      "-1e999",
+      "1e-400",
+      "0x10",
+      "1.2.3",
+      "1e5e5",
+      "1e5.5",
+      "12abc",
+      "99.99\n",
+      " \t7",
+  };
+  for (const char* text : cases) expectSameNumbers(text);
+  std::string many;
+  for (int cents = 0; cents < 200000; cents += 3) {
+    many += std::to_string(cents / 100) + "." + std::to_string(cents % 100) + " ";
+  }
+  expectSameNumbers(many);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// SmallText: text built by appending, held in place up to a fixed capacity
+// and on the heap beyond it, so that a short text costs no allocation. For
+// building one operand or one output line on the stack.
+
+#ifndef BANK_TEXTIO_SMALL_TEXT_H_
+#define BANK_TEXTIO_SMALL_TEXT_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+class SmallText {
+ public:
+  SmallText() = default;
+  SmallText(const SmallText&) = delete;
+  SmallText& operator=(const SmallText&) = delete;
+
+  void append(const char* text, std::size_t length) {
+    if (heap_.empty() && length <= sizeof inPlace_ - size_) {
+      std::memcpy(inPlace_ + size_, text, length);
+      size_ += length;
+    } else {
+      appendOnHeap(text, length);
+    }
+  }
+  void push_back(char c) {
+    if (heap_.empty() && size_ < sizeof inPlace_) {
+      inPlace_[size_++] = c;
+    } else {
+      appendOnHeap(&c, 1);
+    }
+  }
+
+  std::string_view view() const {
+    return heap_.empty() ? std::string_view(inPlace_, size_) : std::string_view(heap_);
+  }
+
+ private:
+  // Past the capacity in place, the text moves to the heap for good.
+  void appendOnHeap(const char* text, std::size_t length) {
+    if (heap_.empty()) heap_.assign(inPlace_, size_);
+    heap_.append(text, length);
+  }
+
+  // Only the first size_ characters are ever read.
+  // cppcheck-suppress uninitMemberVarPrivate
+  char inPlace_[256];
+  std::size_t size_ = 0;
+  std::string heap_;
+};
+
+#endif  // BANK_TEXTIO_SMALL_TEXT_H_
