@@ -25,6 +25,7 @@
 #define BANK_MAP_MAP_H_
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -36,11 +37,10 @@ class Account;
 // The first eight bytes of a key as one number, most significant first and
 // zero-filled: where two keys' prefixes differ, they order as their keys do.
 inline std::uint64_t keyPrefix(std::string_view key) {
+  unsigned char bytes[8] = {};
+  if (!key.empty()) std::memcpy(bytes, key.data(), key.size() < 8 ? key.size() : 8);
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const auto byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0U;
-    prefix = prefix << 8U | byte;
-  }
+  for (const unsigned char byte : bytes) prefix = prefix << 8U | byte;
   return prefix;
 }
 

@@ -17,7 +17,7 @@ class SmallText {
   SmallText& operator=(const SmallText&) = delete;
 
   void append(const char* text, std::size_t length) {
-    if (heap_.empty() && length <= sizeof inPlace_ - size_) {
+    if (size_ + length <= sizeof inPlace_) {
       std::memcpy(inPlace_ + size_, text, length);
       size_ += length;
     } else {
@@ -25,7 +25,7 @@ class SmallText {
     }
   }
   void push_back(char c) {
-    if (heap_.empty() && size_ < sizeof inPlace_) {
+    if (size_ < sizeof inPlace_) {
       inPlace_[size_++] = c;
     } else {
       appendOnHeap(&c, 1);
@@ -33,20 +33,28 @@ class SmallText {
   }
 
   std::string_view view() const {
-    return heap_.empty() ? std::string_view(inPlace_, size_) : std::string_view(heap_);
+    return size_ != kOnHeap ? std::string_view(inPlace_, size_) : std::string_view(heap_);
   }
 
  private:
   // Past the capacity in place, the text moves to the heap for good.
   void appendOnHeap(const char* text, std::size_t length) {
-    if (heap_.empty()) heap_.assign(inPlace_, size_);
+    if (size_ != kOnHeap) {
+      heap_.assign(inPlace_, size_);
+      size_ = kOnHeap;
+    }
     heap_.append(text, length);
   }
 
+  static constexpr std::size_t kCapacity = 256;
+  // size_ once the text is on the heap: past the capacity, so that the
+  // in-place tests above fail without a second check.
+  static constexpr std::size_t kOnHeap = kCapacity + 1;
+
   // Only the first size_ characters are ever read.
   // cppcheck-suppress uninitMemberVarPrivate
-  char inPlace_[256];
-  std::size_t size_ = 0;
+  char inPlace_[kCapacity];
+  std::size_t size_ = 0;  // characters in place, or kOnHeap
   std::string heap_;
 };
 
