@@ -99,14 +99,17 @@ void insert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long>(randomKeys().size()));
   const std::size_t before = heapBytes;
-  const Container map = filled<Container>();
+  const auto map = filled<Container>();
+  // filled() changed heapBytes.
+  // cppcheck-suppress duplicateExpression
+  const std::size_t held = heapBytes - before;
   state.counters["heap_bytes_per_entry"] =
-      static_cast<double>(heapBytes - before) / static_cast<double>(randomKeys().size());
+      static_cast<double>(held) / static_cast<double>(randomKeys().size());
 }
 
 template <typename Container>
 void find(benchmark::State& state) {
-  const Container map = filled<Container>();
+  const auto map = filled<Container>();
   std::vector<std::string> order = randomKeys();
   std::shuffle(order.begin(), order.end(), std::mt19937_64(7));
   for (auto _ : state) {
@@ -121,7 +124,7 @@ void remove(benchmark::State& state) {
   std::shuffle(order.begin(), order.end(), std::mt19937_64(9));
   for (auto _ : state) {
     state.PauseTiming();
-    Container map = filled<Container>();
+    auto map = filled<Container>();
     state.ResumeTiming();
     for (const auto& key : order) benchmark::DoNotOptimize(removeFrom(map, key));
   }
@@ -130,7 +133,7 @@ void remove(benchmark::State& state) {
 
 template <typename Container>
 void copy(benchmark::State& state) {
-  const Container map = filled<Container>();
+  const auto map = filled<Container>();
   for (auto _ : state) {
     Container duplicate(map);
     benchmark::DoNotOptimize(duplicate);
@@ -145,7 +148,7 @@ class NullBuffer : public std::streambuf {
 
 template <typename Container>
 void listing(benchmark::State& state) {
-  const Container map = filled<Container>();
+  const auto map = filled<Container>();
   NullBuffer discard;
   std::ostream out(&discard);
   for (auto _ : state) list(map, out);

@@ -2,7 +2,8 @@
 // operators. The bytes are read by both, with the same sequence of char,
 // word and number extractions chosen by the first byte: every result, value
 // (bit for bit), stream state and stream position must agree. The first
-// eight bytes, taken as a double, must also be written identically.
+// eight bytes, taken as a double and as amounts derived from them, must
+// also be written identically.
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double value = 0;
     std::memcpy(&value, data + 1, sizeof value);
     checkWriting(value);
+    // Also values in the range written in fixed notation, where the direct
+    // formatting applies: amounts in cents, and ratios of small integers.
+    std::int32_t whole = 0;
+    std::uint16_t divisor = 0;
+    std::memcpy(&whole, data + 1, sizeof whole);
+    std::memcpy(&divisor, data + 5, sizeof divisor);
+    checkWriting(whole / 100.0);
+    checkWriting(static_cast<double>(whole % 10000000) / (divisor | 1U));
   }
   return 0;
 }

@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <iterator>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,9 +41,9 @@ class Account;
 inline std::uint64_t keyPrefix(std::string_view key) {
   unsigned char bytes[8] = {};
   if (!key.empty()) std::memcpy(bytes, key.data(), key.size() < 8 ? key.size() : 8);
-  std::uint64_t prefix = 0;
-  for (const unsigned char byte : bytes) prefix = prefix << 8U | byte;
-  return prefix;
+  return std::accumulate(
+      std::begin(bytes), std::end(bytes), std::uint64_t{0},
+      [](std::uint64_t prefix, unsigned char byte) { return prefix << 8U | byte; });
 }
 
 // One entry of the tree. Exposed read-only through Map::rootNode() so that

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -77,6 +78,12 @@ TEST(FormatNumberTest, MatchesTheStreamOnSweeps) {
   }
 }
 
+std::uint64_t bits(double value) {
+  std::uint64_t result = 0;
+  std::memcpy(&result, &value, sizeof result);
+  return result;
+}
+
 // Reads text with >> and with the fast extraction, a number at a time, and
 // compares results, values (bit for bit), states and positions.
 void expectSameNumbers(const std::string& text) {
@@ -87,7 +94,7 @@ void expectSameNumbers(const std::string& text) {
     double got = 1.5;
     const bool wantOk = static_cast<bool>(standard >> want);
     ASSERT_EQ(extractNumber(fast, got), wantOk) << text;
-    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << text << ": " << want << " " << got;
+    ASSERT_EQ(bits(want), bits(got)) << text << ": " << want << " " << got;
     ASSERT_EQ(fast.rdstate(), standard.rdstate()) << text;
     ASSERT_EQ(fast.tellg(), standard.tellg()) << text;
     if (!wantOk) break;

@@ -122,7 +122,7 @@ bool convertShortNumber(std::string_view text, double& number) {
     scale += down ? -exponent : exponent;
   }
   if (scale < -kMaxExactPower || scale > kMaxExactPower) return false;
-  const double value = static_cast<double>(mantissa);
+  const auto value = static_cast<double>(mantissa);
   const double magnitude =
       scale < 0 ? value / kExactPowersOfTen[-scale] : value * kExactPowersOfTen[scale];
   number = negative ? -magnitude : magnitude;

@@ -12,6 +12,7 @@
 
 class SmallText {
  public:
+  // cppcheck-suppress uninitMemberVar ; only the first size_ characters are read
   SmallText() = default;
   SmallText(const SmallText&) = delete;
   SmallText& operator=(const SmallText&) = delete;
