@@ -73,9 +73,35 @@ void reportNotExecuted(char command) {
   writeLine("Command ", command, " not executed: missing or invalid operand");
 }
 
-// Reads the amount and name operands of D and W; false if either failed.
-bool readAmountAndName(std::istream& input, double& amount, std::string& name) {
-  return extractNumber(input, amount) && extractWord(input, name);
+// What sets D and W apart; they share everything else.
+struct MoneyCommand {
+  char letter;
+  void (Account::*operation)(double amount);
+  const char* done;    // between the name and the amount
+  const char* failed;  // after the name
+};
+
+constexpr MoneyCommand kDeposit{'D', &Account::deposit, " deposit of ",
+                                " deposit failed. The account does not exist"};
+constexpr MoneyCommand kWithdrawal{'W', &Account::withdraw, " withdrawal of ",
+                                   " withdrawal failed. The account does not exist"};
+
+// Reads the amount and the name, applies the operation to the named
+// account and reports the outcome.
+void runMoneyCommand(std::istream& input, const Map& map, const MoneyCommand& command) {
+  double amount = 0.0;
+  std::string name;
+  if (!(extractNumber(input, amount) && extractWord(input, name))) {
+    reportNotExecuted(command.letter);
+    return;
+  }
+  Account* account = map.find(name);
+  if (account == nullptr) {
+    writeLine(name, command.failed);
+    return;
+  }
+  (account->*command.operation)(amount);
+  writeLine(name, command.done, amount, " successful");
 }
 
 }  // namespace
@@ -98,35 +124,11 @@ void addAccount(std::istream& input, Map& map) {
 }
 
 void depositToAccount(std::istream& input, const Map& map) {
-  double amount = 0.0;
-  std::string name;
-  if (!readAmountAndName(input, amount, name)) {
-    reportNotExecuted('D');
-    return;
-  }
-  Account* account = map.find(name);
-  if (account == nullptr) {
-    writeLine(name, " deposit failed. The account does not exist");
-    return;
-  }
-  account->deposit(amount);
-  writeLine(name, " deposit of ", amount, " successful");
+  runMoneyCommand(input, map, kDeposit);
 }
 
 void withdrawFromAccount(std::istream& input, const Map& map) {
-  double amount = 0.0;
-  std::string name;
-  if (!readAmountAndName(input, amount, name)) {
-    reportNotExecuted('W');
-    return;
-  }
-  Account* account = map.find(name);
-  if (account == nullptr) {
-    writeLine(name, " withdrawal failed. The account does not exist");
-    return;
-  }
-  account->withdraw(amount);
-  writeLine(name, " withdrawal of ", amount, " successful");
+  runMoneyCommand(input, map, kWithdrawal);
 }
 
 void removeAccount(std::istream& input, Map& map) {
