@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "account/account.h"
 #include "map/map.h"
@@ -56,11 +57,21 @@ class Line {
   SmallText text_;
 };
 
+// True when the stream writes these parts as Line does: any stream with no
+// field width set writes text and characters as they are, while numbers
+// also depend on its flags, precision and locale.
+template <typename... Parts>
+bool writesAsLine(const std::ostream& out) {
+  constexpr bool hasNumbers =
+      (std::is_same_v<Parts, double> || ...) || (std::is_same_v<Parts, std::int32_t> || ...);
+  return hasNumbers ? hasDefaultNumberFormat(out) : out.width() == 0;
+}
+
 // Writes one outcome line to standard output with one write and a flush,
 // numbers formatted as the stream itself would write them.
 template <typename... Parts>
 void writeLine(const Parts&... parts) {
-  if (!hasDefaultNumberFormat(std::cout)) {
+  if (!writesAsLine<Parts...>(std::cout)) {
     (std::cout << ... << parts) << std::endl;
     return;
   }
@@ -90,11 +101,12 @@ constexpr MoneyCommand kWithdrawal{'W', &Account::withdraw, " withdrawal of ",
 // account and reports the outcome.
 void runMoneyCommand(std::istream& input, const Map& map, const MoneyCommand& command) {
   double amount = 0.0;
-  std::string name;
-  if (!(extractNumber(input, amount) && extractWord(input, name))) {
+  SmallText nameText;
+  if (!(extractNumber(input, amount) && extractWord(input, nameText))) {
     reportNotExecuted(command.letter);
     return;
   }
+  const std::string_view name = nameText.view();
   Account* account = map.find(name);
   if (account == nullptr) {
     writeLine(name, command.failed);
@@ -107,13 +119,14 @@ void runMoneyCommand(std::istream& input, const Map& map, const MoneyCommand& co
 }  // namespace
 
 void addAccount(std::istream& input, Map& map) {
-  std::string name;
+  SmallText nameText;
   double balance = 0.0;
-  if (!(extractWord(input, name) && extractNumber(input, balance))) {
+  if (!(extractWord(input, nameText) && extractNumber(input, balance))) {
     reportNotExecuted('A');
     return;
   }
-  auto account = std::make_unique<Account>(name, balance);
+  const std::string_view name = nameText.view();
+  auto account = std::make_unique<Account>(std::string(name), balance);
   if (!map.insert(name, account.get())) {
     writeLine(name, " was not inserted because of duplicate key");
     return;
@@ -132,11 +145,12 @@ void withdrawFromAccount(std::istream& input, const Map& map) {
 }
 
 void removeAccount(std::istream& input, Map& map) {
-  std::string name;
-  if (!extractWord(input, name)) {
+  SmallText nameText;
+  if (!extractWord(input, nameText)) {
     reportNotExecuted('R');
     return;
   }
+  const std::string_view name = nameText.view();
   const Account* account = map.find(name);
   if (!map.remove(name)) {
     writeLine(name, " does not exist in the map, nothing removed");

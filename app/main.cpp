@@ -8,10 +8,12 @@
 
 #include "app/account_owner.h"
 #include "app/commands.h"
+#include "app/console_output.h"
 #include "app/demonstration.h"
 #include "map/map.h"
 
 int main() {
+  const ConsoleOutput console;  // std::cout's buffer until main returns
   std::string filename;
   std::cout << "Enter filename: ";
   std::cin >> filename;

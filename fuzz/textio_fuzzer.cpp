@@ -1,7 +1,8 @@
 // Fuzz target: the fast text input and output against the standard stream
 // operators. The bytes are read by both, with the same sequence of char,
-// word and number extractions chosen by the first byte: every result, value
-// (bit for bit), stream state and stream position must agree. The first
+// word and number extractions chosen by the first byte, the fast side
+// through buffers of several shapes: every result, value (bit for bit),
+// stream state and stream position must agree. The first
 // eight bytes, taken as a double and as amounts derived from them, must
 // also be written identically.
 
@@ -13,8 +14,10 @@
 #include <string>
 
 #include "account/account.h"
+#include "tests/chunked_buffer.h"
 #include "textio/extract.h"
 #include "textio/format.h"
+#include "textio/small_text.h"
 
 namespace {
 
@@ -32,9 +35,16 @@ std::streamoff position(std::istream& in) {
   return in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
 }
 
+// The high bits of the selector choose how the fast side's buffer hands out
+// the text: 0 (no get area) to 4 characters at a time, or all at once as a
+// string stream does.
 void checkReading(const std::string& text, unsigned selector) {
+  const unsigned layout = selector >> 4;
   std::istringstream standard(text);
-  std::istringstream fast(text);
+  ChunkedBuffer chunks(text, layout % 5);
+  std::istringstream whole(text);
+  std::streambuf* buffer = layout >= 10 ? static_cast<std::streambuf*>(whole.rdbuf()) : &chunks;
+  std::istream fast(buffer);
   for (int step = 0; step < 64; ++step, selector = selector * 5 + 1) {
     switch (selector % 3) {
       case 0: {
@@ -46,9 +56,10 @@ void checkReading(const std::string& text, unsigned selector) {
       }
       case 1: {
         std::string want = "unchanged";
-        std::string got = "unchanged";
+        SmallText got;
+        got.append(want.data(), want.size());
         check(static_cast<bool>(standard >> want) == extractWord(fast, got));
-        check(want == got);
+        check(want == got.view());
         break;
       }
       default: {

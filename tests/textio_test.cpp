@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "tests/chunked_buffer.h"
 #include "textio/extract.h"
 #include "textio/format.h"
+#include "textio/small_text.h"
 
 namespace {
 
@@ -144,6 +146,49 @@ TEST(ExtractNumberTest, MatchesTheStream) {
     many += std::to_string(cents / 100) + "." + std::to_string(cents % 100) + " ";
   }
   expectSameNumbers(many);
+}
+
+// The same extractions through buffers that hand the text out 0 (no get
+// area), 1, 2, 3 or 7 characters at a time, against >> on a string stream:
+// results, values, states and positions agree at every step.
+TEST(ExtractTest, ReadsThroughAnyBufferShape) {
+  const std::string text =
+      "A  Adro 100.25\nD 1e3 Adro\n\tW -0.5e-2 Tolven R x O\r\n"
+      "A long_name_past_the_chunks 12345678901234567890 D . n W 1e";
+  for (const std::size_t chunk : {0U, 1U, 2U, 3U, 7U}) {
+    std::istringstream standard(text);
+    ChunkedBuffer buffer(text, chunk);
+    std::istream fast(&buffer);
+    for (int step = 0; standard; ++step) {
+      switch (step % 3) {
+        case 0: {
+          char want = '?';
+          char got = '?';
+          ASSERT_EQ(extractChar(fast, got), static_cast<bool>(standard >> want)) << step;
+          ASSERT_EQ(got, want) << step;
+          break;
+        }
+        case 1: {
+          std::string want;
+          SmallText got;
+          ASSERT_EQ(extractWord(fast, got), static_cast<bool>(standard >> want)) << step;
+          if (standard) {
+            ASSERT_EQ(got.view(), want) << step;
+          }
+          break;
+        }
+        default: {
+          double want = 1.5;
+          double got = 1.5;
+          ASSERT_EQ(extractNumber(fast, got), static_cast<bool>(standard >> want)) << step;
+          ASSERT_EQ(bits(got), bits(want)) << step;
+          break;
+        }
+      }
+      ASSERT_EQ(fast.rdstate(), standard.rdstate()) << "chunk " << chunk << ", step " << step;
+      ASSERT_EQ(fast.tellg(), standard.tellg()) << "chunk " << chunk << ", step " << step;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "textio/extract.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <streambuf>
 #include <string_view>
 #include <system_error>
 
@@ -20,120 +25,207 @@ bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
+// A stream buffer's get area: the characters it has read ahead and not yet
+// handed out. Its members are protected; a derived class may still form
+// pointers to them that work on any stream buffer. Never instantiated.
+class GetArea : private std::streambuf {
+ public:
+  static char* next(const std::streambuf& buffer) { return (buffer.*&GetArea::gptr)(); }
+  static char* end(const std::streambuf& buffer) { return (buffer.*&GetArea::egptr)(); }
+  // Requires: count <= end(buffer) - next(buffer).
+  static void consume(std::streambuf& buffer, std::ptrdiff_t count) {
+    assert(count <= end(buffer) - next(buffer));
+    for (; count > INT_MAX; count -= INT_MAX) (buffer.*&GetArea::gbump)(INT_MAX);
+    (buffer.*&GetArea::gbump)(static_cast<int>(count));
+  }
+};
+
+// Reads a stream buffer as sgetc() and snextc() do, but straight from its
+// get area while that lasts, and through the buffer's own calls only to
+// refill it. What was read is handed back to the buffer before a refill and
+// when the cursor goes, so the buffer's position ends exactly where the
+// same reads made one call at a time leave it. No other reads of the buffer
+// may happen while a cursor is alive.
+class BufferCursor {
+ public:
+  explicit BufferCursor(std::streambuf& buffer) : buffer_(buffer) { take(); }
+  BufferCursor(const BufferCursor&) = delete;
+  BufferCursor& operator=(const BufferCursor&) = delete;
+  ~BufferCursor() { giveBack(); }
+
+  // As sgetc(): the character at the position, or kEnd.
+  int current() { return next_ != end_ ? Traits::to_int_type(*next_) : refill(); }
+
+  // As snextc(): steps past the current character and returns the next.
+  // Requires: current() was not kEnd.
+  int advance() {
+    if (next_ != end_) {
+      ++next_;
+    } else {
+      buffer_.sbumpc();  // a buffer that keeps no get area
+    }
+    return current();
+  }
+
+  // Steps past the characters for which keep() holds, appending them to
+  // text when there is one; returns the first for which it fails, or kEnd.
+  // The same as a loop of current() and advance(), a run at a time.
+  template <typename Keep>
+  int takeWhile(Keep keep, SmallText* text) {
+    for (;;) {
+      char* const run = next_;
+      char* const end = end_;
+      char* stop = run;
+      while (stop != end && keep(Traits::to_int_type(*stop))) ++stop;
+      next_ = stop;
+      if (text != nullptr && stop != run) text->append(run, static_cast<std::size_t>(stop - run));
+      const int c = current();
+      if (c == kEnd || !keep(c)) return c;
+      if (next_ == end_) {  // a buffer that keeps no get area
+        if (text != nullptr) text->push_back(Traits::to_char_type(c));
+        buffer_.sbumpc();
+      }
+    }
+  }
+
+ private:
+  void take() {
+    start_ = next_ = GetArea::next(buffer_);
+    end_ = GetArea::end(buffer_);
+  }
+  void giveBack() {
+    GetArea::consume(buffer_, next_ - start_);
+    start_ = next_;
+  }
+  int refill() {
+    giveBack();
+    const int c = buffer_.sgetc();
+    take();
+    return c;
+  }
+
+  std::streambuf& buffer_;
+  char* start_ = nullptr;  // where the buffer itself stands
+  char* next_ = nullptr;   // where the cursor stands
+  char* end_ = nullptr;    // the end of the get area
+};
+
 // What the stream's sentry does: fails a stream that is not good, skips
 // whitespace, and fails (with eofbit) when the input ends first. Returns the
 // first character after the whitespace, or kEnd.
-int skipWhitespace(std::istream& in) {
+int skipWhitespace(std::istream& in, BufferCursor& cursor) {
   if (!in.good()) {
     in.setstate(std::ios_base::failbit);
     return kEnd;
   }
-  std::streambuf& buffer = *in.rdbuf();
-  int c = buffer.sgetc();
-  while (c != kEnd && isSpace(c)) c = buffer.snextc();
+  const int c = cursor.takeWhile([](int next) { return isSpace(next); }, nullptr);
   if (c == kEnd) in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
   return c;
 }
 
+constexpr int kMaxExactPower = 22;
+constexpr int kMaxExactDigits = 15;  // any 15-digit integer is an exact double
+
+// Powers of ten that are exact doubles.
+constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The parts of a number gathered while it is scanned, for the common short
+// case: a mantissa of at most 15 digits and a power of ten of at most 22
+// are both exact, so the one multiplication or division rounds as strtod
+// does.
+class ShortNumber {
+ public:
+  void setNegative() { negative_ = true; }
+  void addDigit(int digit, bool fraction) {
+    if (++digits_ <= kMaxExactDigits) mantissa_ = mantissa_ * 10 + static_cast<unsigned>(digit);
+    if (fraction) --scale_;
+  }
+  void startExponent() { inExponent_ = true; }
+  void setExponentNegative() { exponentNegative_ = true; }
+  void addExponentDigit(int digit) {
+    ++exponentDigits_;
+    if (exponent_ <= kMaxExactPower) exponent_ = exponent_ * 10 + digit;
+  }
+
+  // The value, when it is such a short number; false otherwise (the
+  // general conversion then decides).
+  bool convert(double& number) const {
+    if (digits_ == 0 || digits_ > kMaxExactDigits) return false;
+    if (inExponent_ && (exponentDigits_ == 0 || exponent_ > kMaxExactPower)) return false;
+    const int power = scale_ + (exponentNegative_ ? -exponent_ : exponent_);
+    if (power < -kMaxExactPower || power > kMaxExactPower) return false;
+    const auto value = static_cast<double>(mantissa_);
+    const double magnitude =
+        power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
+    number = negative_ ? -magnitude : magnitude;
+    return true;
+  }
+
+ private:
+  std::uint64_t mantissa_ = 0;
+  int digits_ = 0;  // in the mantissa, each counted
+  int scale_ = 0;   // minus the digits after the decimal point
+  int exponent_ = 0;
+  int exponentDigits_ = 0;
+  bool negative_ = false;
+  bool inExponent_ = false;
+  bool exponentNegative_ = false;
+};
+
 // Collects the characters a number extraction consumes, by the same rules:
 // a sign, the first of any leading zeros, digits, one decimal point before
 // any exponent, and after at least one digit an 'e' or 'E' with its own
-// optional sign and digits. Returns the character that stopped it.
-int scanNumber(std::streambuf& buffer, int c, SmallText& text) {
+// optional sign and digits. Gathers the short form of the number as it
+// goes. Returns the character that stopped it.
+int scanNumber(BufferCursor& cursor, int c, SmallText& text, ShortNumber& number) {
   if (c == '+' || c == '-') {
+    if (c == '-') number.setNegative();
     text.push_back(static_cast<char>(c));
-    c = buffer.snextc();
+    c = cursor.advance();
   }
   bool mantissa = false;
   if (c == '0') {
     text.push_back('0');
+    number.addDigit(0, false);
     mantissa = true;
-    while (c == '0') c = buffer.snextc();
+    while (c == '0') c = cursor.advance();
   }
   bool point = false;
   bool exponent = false;
   while (c != kEnd) {
     if (isDigit(c)) {
       text.push_back(static_cast<char>(c));
+      if (exponent) {
+        number.addExponentDigit(c - '0');
+      } else {
+        number.addDigit(c - '0', point);
+      }
       mantissa = true;
     } else if (c == '.' && !point && !exponent) {
       text.push_back('.');
       point = true;
     } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
       text.push_back('e');
+      number.startExponent();
       exponent = true;
-      c = buffer.snextc();
+      c = cursor.advance();
       if (c != '+' && c != '-') continue;  // look at this one again
+      if (c == '-') number.setExponentNegative();
       text.push_back(static_cast<char>(c));
     } else {
       break;
     }
-    c = buffer.snextc();
+    c = cursor.advance();
   }
   return c;
-}
-
-// Powers of ten that are exact doubles.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxExactPower = 22;
-constexpr int kMaxExactDigits = 15;  // any 15-digit integer is an exact double
-
-// Reads digits from text at i into mantissa, counting them in digits;
-// false once there are more than kMaxExactDigits.
-bool readDigits(std::string_view text, std::size_t& i, std::uint64_t& mantissa, int& digits,
-                int& scale, bool fraction) {
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    if (++digits > kMaxExactDigits) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (fraction) --scale;
-  }
-  return true;
-}
-
-// The common short case, converted directly: a mantissa of at most 15
-// digits and a power of ten of at most 22 are both exact, so the one
-// multiplication or division rounds as strtod does. False when the text is
-// not such a number (the general conversion then decides).
-bool convertShortNumber(std::string_view text, double& number) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
-  std::uint64_t mantissa = 0;
-  int digits = 0;
-  int scale = 0;
-  if (!readDigits(text, i, mantissa, digits, scale, false)) return false;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (!readDigits(text, i, mantissa, digits, scale, true)) return false;
-  }
-  if (digits == 0) return false;
-  if (i < text.size()) {  // the exponent: 'e', a sign, at least one digit
-    ++i;
-    const bool down = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    int exponent = 0;
-    const std::size_t first = i;
-    for (; i < text.size() && isDigit(text[i]) && exponent <= kMaxExactPower; ++i) {
-      exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (i == first || i != text.size()) return false;
-    scale += down ? -exponent : exponent;
-  }
-  if (scale < -kMaxExactPower || scale > kMaxExactPower) return false;
-  const auto value = static_cast<double>(mantissa);
-  const double magnitude =
-      scale < 0 ? value / kExactPowersOfTen[-scale] : value * kExactPowersOfTen[scale];
-  number = negative ? -magnitude : magnitude;
-  return true;
 }
 
 // Converts the collected text as the stream does (strtod in the classic
 // locale): text that is not all one number gives 0 and fails; an overflow
 // gives the largest double of its sign and fails.
 bool convertNumber(std::string_view text, double& number) {
-  if (convertShortNumber(text, number)) return true;
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;  // from_chars takes no '+'
@@ -164,32 +256,35 @@ bool convertNumber(std::string_view text, double& number) {
 }  // namespace
 
 bool extractChar(std::istream& in, char& c) {
-  if (skipWhitespace(in) == kEnd) return false;
-  c = Traits::to_char_type(in.rdbuf()->sbumpc());
+  BufferCursor cursor(*in.rdbuf());
+  const int first = skipWhitespace(in, cursor);
+  if (first == kEnd) return false;
+  c = Traits::to_char_type(first);
+  cursor.advance();
   return true;
 }
 
-bool extractWord(std::istream& in, std::string& word) {
-  int c = skipWhitespace(in);
+bool extractWord(std::istream& in, SmallText& word) {
+  BufferCursor cursor(*in.rdbuf());
+  int c = skipWhitespace(in, cursor);
   if (c == kEnd) return false;
-  SmallText text;
-  std::streambuf& buffer = *in.rdbuf();
-  while (c != kEnd && !isSpace(c)) {
-    text.push_back(Traits::to_char_type(c));
-    c = buffer.snextc();
-  }
-  word.assign(text.view());
-  if (c == kEnd) in.setstate(std::ios_base::eofbit);
+  word.clear();
+  if (cursor.takeWhile([](int next) { return !isSpace(next); }, &word) == kEnd)
+    in.setstate(std::ios_base::eofbit);
   return true;
 }
 
 bool extractNumber(std::istream& in, double& number) {
-  const int c = skipWhitespace(in);
+  BufferCursor cursor(*in.rdbuf());
+  const int c = skipWhitespace(in, cursor);
   if (c == kEnd) return false;
   SmallText text;
-  const bool ended = scanNumber(*in.rdbuf(), c, text) == kEnd;
-  const bool converted = convertNumber(text.view(), number);
-  in.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
-              (converted ? std::ios_base::goodbit : std::ios_base::failbit));
+  ShortNumber parts;
+  const bool ended = scanNumber(cursor, c, text, parts) == kEnd;
+  const bool converted = parts.convert(number) || convertNumber(text.view(), number);
+  if (ended || !converted) {
+    in.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
+                (converted ? std::ios_base::goodbit : std::ios_base::failbit));
+  }
   return converted;
 }

@@ -12,13 +12,15 @@
 #define BANK_TEXTIO_EXTRACT_H_
 
 #include <istream>
-#include <string>
+
+#include "textio/small_text.h"
 
 // As in >> c: the next non-whitespace character.
 bool extractChar(std::istream& in, char& c);
 
 // As in >> word: the longest run of non-whitespace characters.
-bool extractWord(std::istream& in, std::string& word);
+// On success word holds the run and nothing else; on failure it is unchanged.
+bool extractWord(std::istream& in, SmallText& word);
 
 // As in >> number: an optional sign, digits with an optional decimal point,
 // an optional exponent. Text that is no number gives 0 and fails; a number

@@ -33,6 +33,11 @@ class SmallText {
     }
   }
 
+  void clear() {
+    size_ = 0;
+    heap_.clear();
+  }
+
   std::string_view view() const {
     return size_ != kOnHeap ? std::string_view(inPlace_, size_) : std::string_view(heap_);
   }

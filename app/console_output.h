@@ -1,0 +1,41 @@
+// ConsoleOutput: while it lives, std::cout writes through it straight to
+// file descriptor 1. What is written is held in a fixed buffer until the
+// stream is flushed (std::endl, flush(), or a read from std::cin, which is
+// tied to std::cout), and then goes to the system with write(2): one call
+// for one flushed line. This takes the C stdio layer, which std::cout
+// otherwise uses for every write and every flush, out of each line.
+//
+// Owns its buffer; allocates nothing. On destruction it flushes and gives
+// std::cout back the buffer it had. Only one may live at a time, and
+// nothing else may write to file descriptor 1 meanwhile.
+
+#ifndef BANK_APP_CONSOLE_OUTPUT_H_
+#define BANK_APP_CONSOLE_OUTPUT_H_
+
+#include <cstddef>
+#include <streambuf>
+
+class ConsoleOutput : public std::streambuf {
+ public:
+  ConsoleOutput();
+  ConsoleOutput(const ConsoleOutput&) = delete;
+  ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+  ~ConsoleOutput() override;
+
+ protected:
+  // The buffer is full: writes it out, then takes c.
+  int_type overflow(int_type c) override;
+  // Writes out what the buffer holds; -1 when the system refuses it.
+  int sync() override;
+
+ private:
+  // Hands the held text to the system, whole, and empties the buffer.
+  // False when a write fails; the text is then dropped.
+  bool drain();
+
+  static constexpr std::size_t kCapacity = 4096;
+  char buffer_[kCapacity];
+  std::streambuf* previous_;  // std::cout's own buffer
+};
+
+#endif  // BANK_APP_CONSOLE_OUTPUT_H_
