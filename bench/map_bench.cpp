@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -24,14 +25,18 @@ std::size_t heapBytes = 0;  // usable bytes of the live blocks
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
+namespace {
+
+void* allocate(std::size_t size, std::size_t alignment) {
+  size = size == 0 ? 1 : size;
+  // aligned_alloc takes a multiple of the alignment.
+  void* block = alignment <= alignof(std::max_align_t)
+                    ? std::malloc(size)
+                    : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
   if (block == nullptr) throw std::bad_alloc();
   heapBytes += malloc_usable_size(block);
   return block;
 }
-
-namespace {
 
 void release(void* block) noexcept {
   if (block != nullptr) heapBytes -= malloc_usable_size(block);
@@ -40,8 +45,16 @@ void release(void* block) noexcept {
 
 }  // namespace
 
+void* operator new(std::size_t size) { return allocate(size, 1); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
 void operator delete(void* block) noexcept { release(block); }
 void operator delete(void* block, std::size_t /*size*/) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
+void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+  release(block);
+}
 
 namespace {
 

@@ -26,7 +26,7 @@ Link findLink(Link link, std::string_view key) {
 // Releases a whole subtree without recursion or extra memory: a left child
 // is rotated up until the current node has none, then the node is released
 // and its right subtree is next.
-void releaseNodes(Node* node) noexcept {
+void releaseNodes(Node* node, NodePool& pool) noexcept {
   while (node != nullptr) {
     if (Node* left = node->left) {
       node->left = left->right;
@@ -34,7 +34,7 @@ void releaseNodes(Node* node) noexcept {
       node = left;
     } else {
       Node* right = node->right;
-      delete node;
+      pool.destroy(node);
       node = right;
     }
   }
@@ -43,20 +43,21 @@ void releaseNodes(Node* node) noexcept {
 // Owns a partly built tree until release(); releases it if dropped.
 class TreeGuard {
  public:
-  explicit TreeGuard(Node* root) : root_(root) {}
+  TreeGuard(Node* root, NodePool& pool) : root_(root), pool_(pool) {}
   TreeGuard(const TreeGuard&) = delete;
   TreeGuard& operator=(const TreeGuard&) = delete;
-  ~TreeGuard() { releaseNodes(root_); }
+  ~TreeGuard() { releaseNodes(root_, pool_); }
   Node* get() const { return root_; }
   Node* release() { return std::exchange(root_, nullptr); }
 
  private:
   Node* root_;
+  NodePool& pool_;
 };
 
 }  // namespace
 
-Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_)) {}
+Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_, pool_)) {}
 
 Map& Map::operator=(const Map& other) {
   if (this != &other) {
@@ -67,11 +68,14 @@ Map& Map::operator=(const Map& other) {
 }
 
 Map::Map(Map&& other) noexcept
-    : count_(std::exchange(other.count_, 0)), root_(std::exchange(other.root_, nullptr)) {}
+    : pool_(std::move(other.pool_)),
+      count_(std::exchange(other.count_, 0)),
+      root_(std::exchange(other.root_, nullptr)) {}
 
 Map& Map::operator=(Map&& other) noexcept {
   if (this != &other) {
     destroyTree(root_);
+    pool_ = std::move(other.pool_);
     count_ = std::exchange(other.count_, 0);
     root_ = std::exchange(other.root_, nullptr);
   }
@@ -85,7 +89,7 @@ bool Map::insert(std::string_view key, Account* value) {
   assert(value != nullptr);
   Node** link = findLink(&root_, key);
   if (*link != nullptr) return false;
-  *link = new Node(key, value);
+  *link = pool_.create(key, value);
   ++count_;
   return true;
 }
@@ -125,7 +129,7 @@ Node* Map::unlinkNode(Node* node) {
   assert(node != nullptr);
   if (node->left == nullptr || node->right == nullptr) {
     Node* replacement = node->left != nullptr ? node->left : node->right;
-    delete node;
+    pool_.destroy(node);
     return replacement;
   }
   // Two children: the node takes over its in-order predecessor's entry, and
@@ -139,9 +143,9 @@ Node* Map::unlinkNode(Node* node) {
   return node;
 }
 
-Node* Map::copyTree(const Node* node) {
+Node* Map::copyTree(const Node* node, NodePool& pool) {
   if (node == nullptr) return nullptr;
-  TreeGuard copy(new Node(node->key, node->value));
+  TreeGuard copy(pool.create(node->key, node->value), pool);
   // Source nodes paired with their copies, whose children are still to be
   // copied. Each copy is linked under its parent as soon as it exists, so
   // after a failed allocation the guard reaches every node built so far.
@@ -151,11 +155,11 @@ Node* Map::copyTree(const Node* node) {
     const auto [source, target] = pending.back();
     pending.pop_back();
     if (const Node* left = source->left) {
-      target->left = new Node(left->key, left->value);
+      target->left = pool.create(left->key, left->value);
       pending.emplace_back(left, target->left);
     }
     if (const Node* right = source->right) {
-      target->right = new Node(right->key, right->value);
+      target->right = pool.create(right->key, right->value);
       pending.emplace_back(right, target->right);
     }
   }
@@ -163,7 +167,7 @@ Node* Map::copyTree(const Node* node) {
 }
 
 void Map::destroyTree(Node* node) {
-  releaseNodes(node);
+  releaseNodes(node, pool_);
   count_ = 0;
 }
 

@@ -25,40 +25,13 @@
 #define BANK_MAP_MAP_H_
 
 #include <cstdint>
-#include <cstring>
 #include <iosfwd>
-#include <iterator>
-#include <numeric>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-class Account;
-
-// The first eight bytes of a key as one number, most significant first and
-// zero-filled: where two keys' prefixes differ, they order as their keys do.
-inline std::uint64_t keyPrefix(std::string_view key) {
-  unsigned char bytes[8] = {};
-  if (!key.empty()) std::memcpy(bytes, key.data(), key.size() < 8 ? key.size() : 8);
-  return std::accumulate(
-      std::begin(bytes), std::end(bytes), std::uint64_t{0},
-      [](std::uint64_t prefix, unsigned char byte) { return prefix << 8U | byte; });
-}
-
-// One entry of the tree. Exposed read-only through Map::rootNode() so that
-// callers and tests can inspect the shape; only Map creates or links nodes.
-struct Node {
-  Node(std::string_view nodeKey, Account* nodeValue)
-      : value(nodeValue), key(nodeKey), prefix(keyPrefix(nodeKey)) {}
-
-  Account* value;         // not owned
-  std::string key;        // owned copy
-  Node* left = nullptr;   // smaller keys
-  Node* right = nullptr;  // greater keys
-  // keyPrefix(key), so that most comparisons on a walk need no byte compare.
-  std::uint64_t prefix;
-};
+#include "map/node.h"
+#include "map/node_pool.h"
 
 class Map {
  public:
@@ -106,20 +79,22 @@ class Map {
   static void forEachIn(const Node* subtree, Visit& visit);
   static void printInOrder(std::ostream& out, const Node* subtree);
   // Both return the root of the subtree that takes the given one's place.
-  static Node* removeFromSubtree(std::string_view key, Node* subtree);
-  static Node* unlinkNode(Node* node);
+  Node* removeFromSubtree(std::string_view key, Node* subtree);
+  Node* unlinkNode(Node* node);
 
-  // Returns the root of a new tree of the same shape, or nullptr for
-  // nullptr. Releases what it built if an allocation fails.
-  static Node* copyTree(const Node* node);
+  // Returns the root of a new tree of the same shape, built in pool, or
+  // nullptr for nullptr. Releases what it built if an allocation fails.
+  static Node* copyTree(const Node* node, NodePool& pool);
   // Releases every node of the subtree and sets count_ to 0; root_ is left
   // as it was, for the caller to reset or discard.
   void destroyTree(Node* node);
   void swap(Map& other) noexcept {
+    pool_.swap(other.pool_);
     std::swap(count_, other.count_);
     std::swap(root_, other.root_);
   }
 
+  NodePool pool_;  // first: the nodes are built in it
   std::int32_t count_ = 0;
   Node* root_ = nullptr;
 };

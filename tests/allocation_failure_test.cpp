@@ -1,11 +1,12 @@
 // Allocation failures, injected one allocation at a time: this binary
-// replaces the global operator new with one that counts live blocks and can
+// replaces the global operator new (plain and aligned) with one that counts live blocks and can
 // throw std::bad_alloc at the n-th allocation from now. An operation is run
 // with n = 1, 2, 3 ... until it completes; after each failure nothing may
 // have leaked and the maps involved must be exactly as they were.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -27,23 +28,40 @@ long allocationsUntilFailure = 0;  // 0: never fail
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+namespace {
+
+void* allocate(std::size_t size, std::size_t alignment) {
   if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
     throw std::bad_alloc();
   }
-  void* block = std::malloc(size == 0 ? 1 : size);
+  size = size == 0 ? 1 : size;
+  // aligned_alloc takes a multiple of the alignment.
+  void* block = alignment <= alignof(std::max_align_t)
+                    ? std::malloc(size)
+                    : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
   if (block == nullptr) throw std::bad_alloc();
   ++liveBlocks;
   return block;
 }
 
-void operator delete(void* block) noexcept {
+void release(void* block) noexcept {
   if (block == nullptr) return;
   --liveBlocks;
   std::free(block);
 }
 
-void operator delete(void* block, std::size_t /*size*/) noexcept { operator delete(block); }
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size, 1); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t /*size*/) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
+void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+  release(block);
+}
 
 namespace {
 
@@ -92,7 +110,7 @@ TEST_F(AllocationFailureTest, FailedCopyConstructionLeaksNothing) {
                                                   EXPECT_FALSE(copy.has_value());
                                                   EXPECT_EQ(shape(source), sourceShape);
                                                 });
-  EXPECT_GE(failures, 9);  // six nodes and three long keys at the least
+  EXPECT_GE(failures, 5);  // node storage, three long keys, the walk's stack
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(shape(*copy), sourceShape);
   EXPECT_EQ(entries(*copy), entries(source));
@@ -110,22 +128,32 @@ TEST_F(AllocationFailureTest, FailedAssignmentLeavesTheTargetAsItWas) {
                                                   EXPECT_EQ(entries(target), targetEntries);
                                                   EXPECT_EQ(target.size(), 2);
                                                 });
-  EXPECT_GE(failures, 8);
+  EXPECT_GE(failures, 5);
   EXPECT_EQ(shape(target), shape(source));
   EXPECT_EQ(target.size(), source.size());
 }
 
 TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
-  Map map = build({"Kestrind", "Adro"});
-  const std::string before = shape(map);
   Account extra("a key too long to be stored inline", 1);
-  const int failures = failEachAllocationInTurn([&] { map.insert(extra.getName(), &extra); },
-                                                [&] {
-                                                  EXPECT_EQ(shape(map), before);
-                                                  EXPECT_EQ(map.size(), 2);
-                                                });
-  EXPECT_GE(failures, 2);  // the node and its key
-  EXPECT_EQ(map.find(extra.getName()), &extra);
+  const std::string key = extra.getName();
+  // An empty map allocates the node's storage and the key's copy; a map
+  // with room for another node in hand, only the key's copy.
+  const struct {
+    std::initializer_list<const char*> keys;
+    int allocations;
+  } cases[] = {{{}, 2}, {{"Kestrind", "Adro"}, 1}};
+  for (const auto& c : cases) {
+    Map map = build(c.keys);
+    const std::string before = shape(map);
+    const auto size = map.size();
+    const int failures = failEachAllocationInTurn([&] { map.insert(key, &extra); },
+                                                  [&] {
+                                                    EXPECT_EQ(shape(map), before);
+                                                    EXPECT_EQ(map.size(), size);
+                                                  });
+    EXPECT_EQ(failures, c.allocations) << before;
+    EXPECT_EQ(map.find(key), &extra);
+  }
 }
 
 // Discards what is written to it.
