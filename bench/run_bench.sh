@@ -36,6 +36,7 @@ compare() {
   base=$(printf '%s\n' "${base_times[@]}" | median)
   printf '%-44s bank %6s ms   baseline %6s ms   ratio %s\n' "$label" "$bank" "$base" \
     "$(awk -v a="$bank" -v b="$base" 'BEGIN {printf "%.2f", a / b}')"
+  base_ms=$base
 }
 
 instructions() {
@@ -45,6 +46,17 @@ instructions() {
 
 echo "machine: $(nproc) cores, $(uname -m), $(g++ --version | head -1)"
 compare "$work/random300k.txt" "300,000 random commands, median of $runs:"
+floor_times=()
+for _ in $(seq "$runs"); do
+  start=$(date +%s%N)
+  "$build/bench/write_floor" "$work/baseline.out" >"$work/floor.out"
+  floor_times+=($((($(date +%s%N) - start) / 1000000)))
+done
+cmp -s "$work/floor.out" "$work/baseline.out" || { echo "the floor wrote other text"; exit 1; }
+floor_ms=$(printf '%s\n' "${floor_times[@]}" | median)
+printf '%-44s      %6s ms                        ratio %s\n' \
+  "  the same lines, one write each, no work:" "$floor_ms" \
+  "$(awk -v a="$floor_ms" -v b="$base_ms" 'BEGIN {printf "%.2f", a / b}')"
 compare "$work/sorted20k.txt" "20,000 sorted adds, median of $runs:"
 bank_ir=$(instructions "$build/bank" "$work/random30k.txt")
 base_ir=$(instructions "$build/bench/baseline" "$work/random30k.txt")

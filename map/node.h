@@ -27,7 +27,7 @@ inline std::uint64_t keyPrefix(std::string_view key) {
 // One entry of the tree. Exposed read-only through Map::rootNode() so that
 // callers and tests can inspect the shape; only Map creates or links nodes.
 struct Node {
-  Node(std::string nodeKey, Account* nodeValue) noexcept
+  Node(std::string&& nodeKey, Account* nodeValue) noexcept
       : value(nodeValue), key(std::move(nodeKey)), prefix(keyPrefix(key)) {}
 
   Account* value;         // not owned
