@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,32 @@ TEST_F(MapTest, MovesLeaveTheSourceEmptyAndUsable) {
 // Random operations on three maps at once, each checked against std::map:
 // results, entries, search order and count after every step, and shared
 // accounts through copies.
+// Each node has a cache line to itself, in its map's own storage: removed
+// nodes' room is used again, and a copy builds in storage of its own.
+TEST_F(MapTest, NodesSitOnCacheLinesOfTheirOwn) {
+  Map map;
+  for (int i = 0; i < 300; ++i) map.insert("key" + std::to_string(i * 7919 % 300), account("k"));
+  for (int i = 0; i < 300; i += 2) map.remove("key" + std::to_string(i));
+  for (int i = 0; i < 150; ++i) map.insert("again" + std::to_string(i), account("a"));
+  const Map copy(map);
+  const Map* const maps[] = {&map, &copy};
+  for (const Map* each : maps) {
+    std::vector<const Node*> pending = {each->rootNode()};
+    std::set<std::uintptr_t> lines;
+    while (!pending.empty()) {
+      const Node* node = pending.back();
+      pending.pop_back();
+      if (node == nullptr) continue;
+      const auto address = reinterpret_cast<std::uintptr_t>(node);
+      EXPECT_EQ(address % 64, 0U);
+      lines.insert(address / 64);
+      pending.push_back(node->left);
+      pending.push_back(node->right);
+    }
+    EXPECT_EQ(lines.size(), 300U);
+  }
+}
+
 TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
   using Model = std::map<std::string, Account*>;
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
