@@ -18,6 +18,7 @@
 
 #include "account/account.h"
 #include "map/map.h"
+#include "tests/replaced_operator_new.h"
 
 namespace {
 
@@ -25,35 +26,16 @@ std::size_t heapBytes = 0;  // usable bytes of the live blocks
 
 }  // namespace
 
-namespace {
-
-void* allocate(std::size_t size, std::size_t alignment) {
-  size = size == 0 ? 1 : size;
-  // aligned_alloc takes a multiple of the alignment.
-  void* block = alignment <= alignof(std::max_align_t)
-                    ? std::malloc(size)
-                    : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+void* allocateHook(std::size_t size, std::size_t alignment) {
+  void* block = allocateBlock(size, alignment);
   if (block == nullptr) throw std::bad_alloc();
   heapBytes += malloc_usable_size(block);
   return block;
 }
 
-void release(void* block) noexcept {
-  if (block != nullptr) heapBytes -= malloc_usable_size(block);
+void releaseHook(void* block) noexcept {
+  heapBytes -= malloc_usable_size(block);
   std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, 1); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  release(block);
 }
 
 namespace {

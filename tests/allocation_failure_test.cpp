@@ -1,6 +1,6 @@
 // Allocation failures, injected one allocation at a time: this binary
-// replaces the global operator new (plain and aligned) with one that counts live blocks and can
-// throw std::bad_alloc at the n-th allocation from now. An operation is run
+// replaces the global operator new (plain and aligned) with one that counts
+// live blocks and can throw std::bad_alloc at the n-th allocation from now. An operation is run
 // with n = 1, 2, 3 ... until it completes; after each failure nothing may
 // have leaked and the maps involved must be exactly as they were.
 
@@ -20,6 +20,7 @@
 #include "app/commands.h"
 #include "map/map.h"
 #include "tests/map_test_support.h"
+#include "tests/replaced_operator_new.h"
 
 namespace {
 
@@ -28,39 +29,19 @@ long allocationsUntilFailure = 0;  // 0: never fail
 
 }  // namespace
 
-namespace {
-
-void* allocate(std::size_t size, std::size_t alignment) {
+void* allocateHook(std::size_t size, std::size_t alignment) {
   if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
     throw std::bad_alloc();
   }
-  size = size == 0 ? 1 : size;
-  // aligned_alloc takes a multiple of the alignment.
-  void* block = alignment <= alignof(std::max_align_t)
-                    ? std::malloc(size)
-                    : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  void* block = allocateBlock(size, alignment);
   if (block == nullptr) throw std::bad_alloc();
   ++liveBlocks;
   return block;
 }
 
-void release(void* block) noexcept {
-  if (block == nullptr) return;
+void releaseHook(void* block) noexcept {
   --liveBlocks;
   std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, 1); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  release(block);
 }
 
 namespace {
