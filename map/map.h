@@ -1,10 +1,11 @@
 // Map: an ordered map from account names to account references, held in an
 // unbalanced binary search tree.
 //
-// Ownership: a map owns its nodes and each node's copy of its key, and
-// nothing else. Values are non-owning Account pointers: the map stores,
-// copies and returns them, reads an account only to write its text form in
-// print(), and never releases one. A map and its copies share their accounts;
+// Ownership: a map owns its nodes (built in its own NodePool, one cache
+// line each) and each node's copy of its key, and nothing else. Values are
+// non-owning Account pointers: the map stores, copies and returns them,
+// reads an account only to write its text form in print(), and never
+// releases one. A map and its copies share their accounts;
 // their trees are disjoint, so changing one map's entries changes no other.
 //
 // Order: keys compare byte by byte as unsigned values; a key sorts before
@@ -15,6 +16,9 @@
 // reproduce the source node for node. The tree is never rebalanced, so it may
 // be as deep as it is large (ascending keys make a chain of right links).
 // Every walk is therefore a loop: no operation recurses over the depth.
+//
+// Memory: a removed node's room is kept for the map's next node, and goes
+// back to the system when the map ends or is assigned another's entries.
 //
 // Failure: an allocation failure (std::bad_alloc) passes to the caller and
 // leaves every map as it was and nothing leaked.
