@@ -191,4 +191,28 @@ TEST(ExtractTest, ReadsThroughAnyBufferShape) {
   }
 }
 
+// A stream that is not good fails each extraction at once, as >> does,
+// without touching its buffer, even when it has none.
+TEST(ExtractTest, AStreamThatIsNotGoodFailsAtOnce) {
+  std::istream none(nullptr);
+  std::istream standard(nullptr);
+  char c = '?';
+  SmallText word;
+  double number = 1.5;
+  EXPECT_FALSE(extractChar(none, c));
+  EXPECT_FALSE(extractWord(none, word));
+  EXPECT_FALSE(extractNumber(none, number));
+  standard >> c;
+  EXPECT_EQ(none.rdstate(), standard.rdstate());
+  EXPECT_EQ(c, '?');
+  EXPECT_EQ(number, 1.5);
+
+  std::istringstream failed("7 8");
+  failed.setstate(std::ios_base::failbit);
+  EXPECT_FALSE(extractNumber(failed, number));
+  EXPECT_EQ(failed.tellg(), -1);  // tellg() on a failed stream
+  failed.clear();
+  EXPECT_EQ(failed.tellg(), 0);  // nothing was read
+}
+
 }  // namespace

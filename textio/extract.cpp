@@ -110,14 +110,18 @@ class BufferCursor {
   char* end_ = nullptr;    // the end of the get area
 };
 
-// What the stream's sentry does: fails a stream that is not good, skips
-// whitespace, and fails (with eofbit) when the input ends first. Returns the
-// first character after the whitespace, or kEnd.
+// What the stream's sentry does first: a stream that is not good fails at
+// once. (A good stream always has a buffer.)
+bool ready(std::istream& in) {
+  if (in.good()) return true;
+  in.setstate(std::ios_base::failbit);
+  return false;
+}
+
+// The rest of the sentry's work: skips whitespace, and fails the stream
+// (with eofbit) when the input ends first. Returns the first character
+// after the whitespace, or kEnd.
 int skipWhitespace(std::istream& in, BufferCursor& cursor) {
-  if (!in.good()) {
-    in.setstate(std::ios_base::failbit);
-    return kEnd;
-  }
   const int c = cursor.takeWhile([](int next) { return isSpace(next); }, nullptr);
   if (c == kEnd) in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
   return c;
@@ -256,6 +260,7 @@ bool convertNumber(std::string_view text, double& number) {
 }  // namespace
 
 bool extractChar(std::istream& in, char& c) {
+  if (!ready(in)) return false;
   BufferCursor cursor(*in.rdbuf());
   const int first = skipWhitespace(in, cursor);
   if (first == kEnd) return false;
@@ -265,16 +270,17 @@ bool extractChar(std::istream& in, char& c) {
 }
 
 bool extractWord(std::istream& in, SmallText& word) {
+  if (!ready(in)) return false;
   BufferCursor cursor(*in.rdbuf());
-  int c = skipWhitespace(in, cursor);
-  if (c == kEnd) return false;
+  if (skipWhitespace(in, cursor) == kEnd) return false;
   word.clear();
-  if (cursor.takeWhile([](int next) { return !isSpace(next); }, &word) == kEnd)
-    in.setstate(std::ios_base::eofbit);
+  const int stop = cursor.takeWhile([](int next) { return !isSpace(next); }, &word);
+  if (stop == kEnd) in.setstate(std::ios_base::eofbit);
   return true;
 }
 
 bool extractNumber(std::istream& in, double& number) {
+  if (!ready(in)) return false;
   BufferCursor cursor(*in.rdbuf());
   const int c = skipWhitespace(in, cursor);
   if (c == kEnd) return false;
