@@ -2,7 +2,8 @@
 //   generate_commands random COUNT NAMES SEED   COUNT well-formed commands over
 //       NAMES random names: a quarter A, the rest mostly D and W with decimal
 //       amounts, some R
-//   generate_commands sorted COUNT              COUNT A commands, names ascending
+//   generate_commands sorted COUNT              COUNT A commands, names ascending,
+//                                               then a deposit to each, scattered
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,12 @@ void randomCommands(long count, long nameCount, unsigned seed) {
   }
 }
 
+// The adds make a chain as long as the map; each deposit then walks down it
+// to its account (7919 is prime: for a count that is not a multiple of it,
+// i * 7919 % count visits every name once).
 void sortedCommands(long count) {
   for (long i = 0; i < count; ++i) std::printf("A acct%08ld %ld\n", i, i % 1000);
+  for (long i = 0; i < count; ++i) std::printf("D 1.5 acct%08ld\n", i * 7919 % count);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ compare() {
   local bank base
   bank=$(printf '%s\n' "${bank_times[@]}" | median)
   base=$(printf '%s\n' "${base_times[@]}" | median)
-  printf '%-44s bank %6s ms   baseline %6s ms   ratio %s\n' "$label" "$bank" "$base" \
+  printf '%-52s bank %6s ms   baseline %6s ms   ratio %s\n' "$label" "$bank" "$base" \
     "$(awk -v a="$bank" -v b="$base" 'BEGIN {printf "%.2f", a / b}')"
   base_ms=$base
 }
@@ -54,12 +54,12 @@ for _ in $(seq "$runs"); do
 done
 cmp -s "$work/floor.out" "$work/baseline.out" || { echo "the floor wrote other text"; exit 1; }
 floor_ms=$(printf '%s\n' "${floor_times[@]}" | median)
-printf '%-44s      %6s ms                        ratio %s\n' \
+printf '%-52s      %6s ms                        ratio %s\n' \
   "  the same lines, one write each, no work:" "$floor_ms" \
   "$(awk -v a="$floor_ms" -v b="$base_ms" 'BEGIN {printf "%.2f", a / b}')"
-compare "$work/sorted20k.txt" "20,000 sorted adds, median of $runs:"
+compare "$work/sorted20k.txt" "20,000 sorted adds, 20,000 deposits, median of $runs:"
 bank_ir=$(instructions "$build/bank" "$work/random30k.txt")
 base_ir=$(instructions "$build/bench/baseline" "$work/random30k.txt")
-printf '%-44s bank %9s   baseline %9s   ratio %s\n' "30,000 commands, user-space instructions:" \
+printf '%-52s bank %9s   baseline %9s   ratio %s\n' "30,000 commands, user-space instructions:" \
   "$bank_ir" "$base_ir" "$(awk -v a="$bank_ir" -v b="$base_ir" 'BEGIN {printf "%.2f", a / b}')"
 "$build/bench/map_bench" --benchmark_min_time=0.5

@@ -7,16 +7,20 @@
 
 namespace {
 
+// How key, whose keyPrefix() is prefix, orders against node's key: below
+// zero, zero or above.
+int compareTo(std::uint64_t prefix, std::string_view key, const Node& node) {
+  if (prefix != node.prefix) return prefix < node.prefix ? -1 : 1;
+  return key.compare(node.key);
+}
+
 // Follows the search path for key from link and returns the link that holds
 // the key's node, or the null link where the key would be inserted. Link is
-// Node** or Node* const*.
+// Node** or Node* const*; prefix is keyPrefix(key).
 template <typename Link>
-Link findLink(Link link, std::string_view key) {
-  const std::uint64_t prefix = keyPrefix(key);
+Link findLink(Link link, std::string_view key, std::uint64_t prefix) {
   while (*link != nullptr) {
-    const Node& node = **link;
-    const int order =
-        prefix != node.prefix ? (prefix < node.prefix ? -1 : 1) : key.compare(node.key);
+    const int order = compareTo(prefix, key, **link);
     if (order == 0) break;
     link = order > 0 ? &(*link)->right : &(*link)->left;
   }
@@ -57,7 +61,9 @@ class TreeGuard {
 
 }  // namespace
 
-Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_, pool_)) {}
+Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_, pool_)) {
+  findEnds();
+}
 
 Map& Map::operator=(const Map& other) {
   if (this != &other) {
@@ -70,7 +76,9 @@ Map& Map::operator=(const Map& other) {
 Map::Map(Map&& other) noexcept
     : pool_(std::move(other.pool_)),
       count_(std::exchange(other.count_, 0)),
-      root_(std::exchange(other.root_, nullptr)) {}
+      root_(std::exchange(other.root_, nullptr)),
+      least_(std::exchange(other.least_, nullptr)),
+      greatest_(std::exchange(other.greatest_, nullptr)) {}
 
 Map& Map::operator=(Map&& other) noexcept {
   if (this != &other) {
@@ -78,6 +86,8 @@ Map& Map::operator=(Map&& other) noexcept {
     pool_ = std::move(other.pool_);
     count_ = std::exchange(other.count_, 0);
     root_ = std::exchange(other.root_, nullptr);
+    least_ = std::exchange(other.least_, nullptr);
+    greatest_ = std::exchange(other.greatest_, nullptr);
   }
   return *this;
 }
@@ -87,26 +97,67 @@ Map::~Map() { destroyTree(root_); }
 bool Map::insert(std::string_view key, Account* value) {
   // Precondition: every entry refers to a real account.
   assert(value != nullptr);
-  Node** link = findLink(&root_, key);
+  const std::uint64_t prefix = keyPrefix(key);
+  const EndMatch end = matchEnds(key, prefix);
+  if (end.equal != nullptr) return false;
+  Node** link = end.beyond != nullptr ? end.beyond : findLink(&root_, key, prefix);
   if (*link != nullptr) return false;
-  *link = pool_.create(key, value);
+  Node* node = pool_.create(key, value);
+  *link = node;
   ++count_;
+  if (count_ == 1 || link == &greatest_->right) greatest_ = node;
+  if (count_ == 1 || link == &least_->left) least_ = node;
   return true;
 }
 
-bool Map::contains(std::string_view key) const { return *findLink(&root_, key) != nullptr; }
+// Values are never null, so a key is present exactly when find() has one.
+bool Map::contains(std::string_view key) const { return find(key) != nullptr; }
 
 Account* Map::find(std::string_view key) const {
-  const Node* node = *findLink(&root_, key);
+  const std::uint64_t prefix = keyPrefix(key);
+  const EndMatch end = matchEnds(key, prefix);
+  if (end.equal != nullptr) return end.equal->value;
+  if (end.beyond != nullptr) return nullptr;
+  const Node* node = *findLink(&root_, key, prefix);
   return node != nullptr ? node->value : nullptr;
 }
 
 bool Map::remove(std::string_view key) {
-  Node** link = findLink(&root_, key);
+  Node** link = findLink(&root_, key, keyPrefix(key));
   if (*link == nullptr) return false;
   *link = unlinkNode(*link);
   --count_;
+  findEnds();
   return true;
+}
+
+Map::EndMatch Map::matchEnds(std::string_view key, std::uint64_t prefix) const {
+  EndMatch match;
+  if (count_ == 0) return match;
+  const int aboveGreatest = compareTo(prefix, key, *greatest_);
+  if (aboveGreatest == 0) {
+    match.equal = greatest_;
+  } else if (aboveGreatest > 0) {
+    match.beyond = &greatest_->right;
+  } else if (const int belowLeast = compareTo(prefix, key, *least_); belowLeast == 0) {
+    match.equal = least_;
+  } else if (belowLeast < 0) {
+    match.beyond = &least_->left;
+  }
+  return match;
+}
+
+void Map::findEnds() {
+  if (root_ == nullptr) {
+    least_ = greatest_ = nullptr;
+    return;
+  }
+  if (least_ == nullptr) {
+    for (least_ = root_; least_->left != nullptr;) least_ = least_->left;
+  }
+  if (greatest_ == nullptr) {
+    for (greatest_ = root_; greatest_->right != nullptr;) greatest_ = greatest_->right;
+  }
 }
 
 void Map::print(std::ostream& out) const { printInOrder(out, root_); }
@@ -119,7 +170,7 @@ void Map::printInOrder(std::ostream& out, const Node* subtree) {
 }
 
 Node* Map::removeFromSubtree(std::string_view key, Node* subtree) {
-  Node** link = findLink(&subtree, key);
+  Node** link = findLink(&subtree, key, keyPrefix(key));
   if (*link != nullptr) *link = unlinkNode(*link);
   return subtree;
 }
@@ -129,6 +180,8 @@ Node* Map::unlinkNode(Node* node) {
   assert(node != nullptr);
   if (node->left == nullptr || node->right == nullptr) {
     Node* replacement = node->left != nullptr ? node->left : node->right;
+    if (node == least_) least_ = nullptr;  // found again by remove()
+    if (node == greatest_) greatest_ = nullptr;
     pool_.destroy(node);
     return replacement;
   }
@@ -169,6 +222,7 @@ Node* Map::copyTree(const Node* node, NodePool& pool) {
 void Map::destroyTree(Node* node) {
   releaseNodes(node, pool_);
   count_ = 0;
+  least_ = greatest_ = nullptr;
 }
 
 Account* Map::rightmostValue(const Node* node) {

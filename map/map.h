@@ -92,15 +92,33 @@ class Map {
   // Releases every node of the subtree and sets count_ to 0; root_ is left
   // as it was, for the caller to reset or discard.
   void destroyTree(Node* node);
+  // Where key stands against the map's ends: the end whose key it is, or
+  // the empty link past the end it lies beyond. Both nullptr when it lies
+  // between the ends (or the map is empty): then only a walk tells.
+  struct EndMatch {
+    Node* equal = nullptr;
+    Node** beyond = nullptr;
+  };
+  EndMatch matchEnds(std::string_view key, std::uint64_t prefix) const;  // keyPrefix(key)
+  // Finds least_ and greatest_ again where they are unknown (nullptr).
+  void findEnds();
   void swap(Map& other) noexcept {
     pool_.swap(other.pool_);
     std::swap(count_, other.count_);
     std::swap(root_, other.root_);
+    std::swap(least_, other.least_);
+    std::swap(greatest_, other.greatest_);
   }
 
   NodePool pool_;  // first: the nodes are built in it
   std::int32_t count_ = 0;
   Node* root_ = nullptr;
+  // The nodes of the least and the greatest key (nullptr when empty). A key
+  // beyond either is placed or found absent at once, with no walk: keys
+  // added in ascending or descending order cost no time for the chain
+  // they make.
+  Node* least_ = nullptr;
+  Node* greatest_ = nullptr;
 };
 
 template <typename Visit>

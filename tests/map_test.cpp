@@ -250,6 +250,43 @@ TEST_F(MapTest, MovesLeaveTheSourceEmptyAndUsable) {
 // Random operations on three maps at once, each checked against std::map:
 // results, entries, search order and count after every step, and shared
 // accounts through copies.
+// The least and the greatest key are followed through every change: keys
+// beyond them go straight to their place, the ends themselves are found,
+// and removals, copies and moves hand the ends on.
+TEST_F(MapTest, EndsFollowEveryChange) {
+  Map map = build({"m", "c", "x"});
+  ASSERT_TRUE(map.remove("m"));  // the least, c, moves into the root
+  EXPECT_EQ(shape(map), "c(-,x)");
+  EXPECT_TRUE(map.insert("a", account("a")));
+  EXPECT_TRUE(map.insert("z", account("z")));
+  EXPECT_EQ(shape(map), "c(a,x(-,z))");
+  EXPECT_FALSE(map.insert("a", account("a")));
+  EXPECT_FALSE(map.insert("z", account("z")));
+  EXPECT_EQ(map.find("a")->getName(), "a");
+  EXPECT_EQ(map.find("z")->getName(), "z");
+  EXPECT_EQ(map.find("0"), nullptr);
+  EXPECT_EQ(map.find("zz"), nullptr);
+
+  ASSERT_TRUE(map.remove("z"));
+  ASSERT_TRUE(map.remove("a"));
+  EXPECT_TRUE(map.insert("y", account("y")));
+  EXPECT_TRUE(map.insert("b", account("b")));
+  EXPECT_EQ(shape(map), "c(b,x(-,y))");
+
+  for (const char* key : {"y", "b", "c", "x"}) ASSERT_TRUE(map.remove(key));
+  EXPECT_EQ(map.find("x"), nullptr);
+  EXPECT_TRUE(map.insert("k", account("k")));
+  Map copy(map);
+  EXPECT_TRUE(copy.insert("l", account("l")));
+  Map moved(std::move(copy));
+  EXPECT_TRUE(moved.insert("j", account("j")));
+  EXPECT_EQ(shape(moved), "k(j,l)");
+  EXPECT_EQ(moved.find("l")->getName(), "l");
+  map = moved;
+  EXPECT_TRUE(map.insert("m", account("m")));
+  EXPECT_EQ(shape(map), "k(j,l(-,m))");
+}
+
 // Each node has a cache line to itself, in its map's own storage: removed
 // nodes' room is used again, and a copy builds in storage of its own.
 TEST_F(MapTest, NodesSitOnCacheLinesOfTheirOwn) {
