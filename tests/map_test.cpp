@@ -273,7 +273,9 @@ TEST_F(MapTest, EndsFollowEveryChange) {
   EXPECT_TRUE(map.insert("b", account("b")));
   EXPECT_EQ(shape(map), "c(b,x(-,y))");
 
-  for (const char* key : {"y", "b", "c", "x"}) ASSERT_TRUE(map.remove(key));
+  for (const char* key : {"y", "b", "c", "x"}) {
+    EXPECT_TRUE(map.remove(key)) << key;
+  }
   EXPECT_EQ(map.find("x"), nullptr);
   EXPECT_TRUE(map.insert("k", account("k")));
   Map copy(map);
