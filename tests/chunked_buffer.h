@@ -1,8 +1,11 @@
 // ChunkedBuffer: an input stream buffer over a text that hands it out a few
 // characters at a time, so that readers meet the ends of the get area, and
 // refills, everywhere. A chunk of 0 keeps no get area at all: each character
-// comes from underflow() and uflow(), as with an unbuffered device.
-// Reports its position to seekoff(0, cur, in) and supports no other seek.
+// comes from underflow() and uflow(), as with an unbuffered device. Given a
+// failAt, a read that would go past that many characters throws
+// std::ios_base::failure, as a file buffer does when the system's read
+// fails. Reports its position to seekoff(0, cur, in) and supports no other
+// seek.
 
 #ifndef BANK_TESTS_CHUNKED_BUFFER_H_
 #define BANK_TESTS_CHUNKED_BUFFER_H_
@@ -10,25 +13,27 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <ios>
 #include <streambuf>
 #include <string>
 #include <utility>
 
 class ChunkedBuffer : public std::streambuf {
  public:
-  ChunkedBuffer(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+  ChunkedBuffer(std::string text, std::size_t chunk, std::size_t failAt = std::string::npos)
+      : text_(std::move(text)), chunk_(chunk), failAt_(failAt) {}
 
  protected:
   int_type underflow() override {
     assert(gptr() == egptr());
     next_ += static_cast<std::size_t>(egptr() - eback());  // all of it was read
-    if (next_ == text_.size()) {
-      setg(nullptr, nullptr, nullptr);
-      return traits_type::eof();
-    }
+    setg(nullptr, nullptr, nullptr);
+    if (next_ >= failAt_) throw std::ios_base::failure("read failed");
+    if (next_ == text_.size()) return traits_type::eof();
     if (chunk_ > 0) {
       char* first = &text_[next_];
-      setg(first, first, first + std::min(chunk_, text_.size() - next_));
+      const std::size_t end = std::min({next_ + chunk_, text_.size(), failAt_});
+      setg(first, first, &text_[0] + end);
     }
     return traits_type::to_int_type(text_[next_]);
   }
@@ -49,6 +54,7 @@ class ChunkedBuffer : public std::streambuf {
  private:
   std::string text_;
   std::size_t chunk_;
+  std::size_t failAt_;
   std::size_t next_ = 0;  // where the get area starts in text_
 };
 

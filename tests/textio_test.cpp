@@ -191,6 +191,46 @@ TEST(ExtractTest, ReadsThroughAnyBufferShape) {
   }
 }
 
+// A buffer whose read fails part way, as a file's does on an I/O error:
+// the extraction that meets the failure fails and leaves the stream bad, as
+// >> does, and no exception gets out.
+TEST(ExtractTest, AFailingReadLeavesTheStreamBad) {
+  const std::string text = "A Adro 12.5 D 7 Adro";
+  for (const std::size_t chunk : {0U, 1U, 4U}) {
+    for (std::size_t failAt = 0; failAt <= text.size(); ++failAt) {
+      ChunkedBuffer fastBuffer(text, chunk, failAt);
+      ChunkedBuffer standardBuffer(text, chunk, failAt);
+      std::istream fast(&fastBuffer);
+      std::istream standard(&standardBuffer);
+      for (int step = 0; standard; ++step) {
+        char letter = '?';
+        std::string name;
+        SmallText word;
+        double number = 0;
+        bool fastOk = false;
+        bool standardOk = false;
+        switch (step % 3) {
+          case 0:
+            fastOk = extractChar(fast, letter);
+            standardOk = static_cast<bool>(standard >> letter);
+            break;
+          case 1:
+            fastOk = extractWord(fast, word);
+            standardOk = static_cast<bool>(standard >> name);
+            break;
+          default:
+            fastOk = extractNumber(fast, number);
+            standardOk = static_cast<bool>(standard >> number);
+            break;
+        }
+        ASSERT_EQ(fastOk, standardOk) << "fail at " << failAt << ", step " << step;
+        ASSERT_EQ(fast.bad(), standard.bad()) << "fail at " << failAt << ", step " << step;
+        ASSERT_EQ(fast.fail(), standard.fail()) << "fail at " << failAt << ", step " << step;
+      }
+    }
+  }
+}
+
 // A stream that is not good fails each extraction at once, as >> does,
 // without touching its buffer, even when it has none.
 TEST(ExtractTest, AStreamThatIsNotGoodFailsAtOnce) {

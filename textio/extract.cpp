@@ -40,15 +40,21 @@ class GetArea : private std::streambuf {
   }
 };
 
-// Reads a stream buffer as sgetc() and snextc() do, but straight from its
-// get area while that lasts, and through the buffer's own calls only to
-// refill it. What was read is handed back to the buffer before a refill and
-// when the cursor goes, so the buffer's position ends exactly where the
-// same reads made one call at a time leave it. No other reads of the buffer
-// may happen while a cursor is alive.
+// Reads a stream's buffer as sgetc(), sbumpc() and snextc() do, but
+// straight from its get area while that lasts. Only to refill the get area
+// does it ask the stream, with peek(), which like >> turns a failing read
+// of the buffer into badbit rather than letting it through. What was read
+// is handed back to the buffer before a refill and when the cursor goes,
+// so the buffer's position ends exactly where the same reads made one call
+// at a time leave it. No other reads of the stream may happen while a
+// cursor is alive.
 class BufferCursor {
  public:
-  explicit BufferCursor(std::streambuf& buffer) : buffer_(buffer) { take(); }
+  // Requires: in.good(), so that in has a buffer.
+  explicit BufferCursor(std::istream& in) : in_(in), buffer_(*in.rdbuf()) {
+    assert(in.good());
+    take();
+  }
   BufferCursor(const BufferCursor&) = delete;
   BufferCursor& operator=(const BufferCursor&) = delete;
   ~BufferCursor() { giveBack(); }
@@ -56,14 +62,20 @@ class BufferCursor {
   // As sgetc(): the character at the position, or kEnd.
   int current() { return next_ != end_ ? Traits::to_int_type(*next_) : refill(); }
 
-  // As snextc(): steps past the current character and returns the next.
+  // As sbumpc() after current(): steps past the current character.
   // Requires: current() was not kEnd.
-  int advance() {
+  void skip() {
     if (next_ != end_) {
       ++next_;
     } else {
-      buffer_.sbumpc();  // a buffer that keeps no get area
+      in_.ignore();  // a buffer that keeps no get area
     }
+  }
+
+  // As snextc(): steps past the current character and returns the next.
+  // Requires: current() was not kEnd.
+  int advance() {
+    skip();
     return current();
   }
 
@@ -83,7 +95,7 @@ class BufferCursor {
       if (c == kEnd || !keep(c)) return c;
       if (next_ == end_) {  // a buffer that keeps no get area
         if (text != nullptr) text->push_back(Traits::to_char_type(c));
-        buffer_.sbumpc();
+        in_.ignore();
       }
     }
   }
@@ -97,13 +109,16 @@ class BufferCursor {
     GetArea::consume(buffer_, next_ - start_);
     start_ = next_;
   }
+  // At the end of the get area: the stream reads on (and at the end of its
+  // input sets eofbit, as the extraction would next).
   int refill() {
     giveBack();
-    const int c = buffer_.sgetc();
+    const int c = in_.good() ? in_.peek() : kEnd;
     take();
     return c;
   }
 
+  std::istream& in_;
   std::streambuf& buffer_;
   char* start_ = nullptr;  // where the buffer itself stands
   char* next_ = nullptr;   // where the cursor stands
@@ -261,27 +276,27 @@ bool convertNumber(std::string_view text, double& number) {
 
 bool extractChar(std::istream& in, char& c) {
   if (!ready(in)) return false;
-  BufferCursor cursor(*in.rdbuf());
+  BufferCursor cursor(in);
   const int first = skipWhitespace(in, cursor);
   if (first == kEnd) return false;
   c = Traits::to_char_type(first);
-  cursor.advance();
+  cursor.skip();
   return true;
 }
 
 bool extractWord(std::istream& in, SmallText& word) {
   if (!ready(in)) return false;
-  BufferCursor cursor(*in.rdbuf());
+  BufferCursor cursor(in);
   if (skipWhitespace(in, cursor) == kEnd) return false;
   word.clear();
   const int stop = cursor.takeWhile([](int next) { return !isSpace(next); }, &word);
   if (stop == kEnd) in.setstate(std::ios_base::eofbit);
-  return true;
+  return !in.fail();  // a failed read of the buffer made it bad
 }
 
 bool extractNumber(std::istream& in, double& number) {
   if (!ready(in)) return false;
-  BufferCursor cursor(*in.rdbuf());
+  BufferCursor cursor(in);
   const int c = skipWhitespace(in, cursor);
   if (c == kEnd) return false;
   SmallText text;
@@ -292,5 +307,5 @@ bool extractNumber(std::istream& in, double& number) {
     in.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
                 (converted ? std::ios_base::goodbit : std::ios_base::failbit));
   }
-  return converted;
+  return !in.fail();  // a failed read of the buffer made it bad
 }
