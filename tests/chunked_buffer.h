@@ -33,7 +33,7 @@ class ChunkedBuffer : public std::streambuf {
     if (chunk_ > 0) {
       char* first = &text_[next_];
       const std::size_t end = std::min({next_ + chunk_, text_.size(), failAt_});
-      setg(first, first, &text_[0] + end);
+      setg(first, first, text_.data() + end);
     }
     return traits_type::to_int_type(text_[next_]);
   }
