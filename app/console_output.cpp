@@ -3,10 +3,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace {
+
 constexpr int kStandardOutput = 1;
+
+// Hands [next, end) to the system, however many writes that takes. False
+// when a write fails.
+bool writeAll(const char* next, const char* end) {
+  while (next != end) {
+    const ssize_t written = ::write(kStandardOutput, next, static_cast<std::size_t>(end - next));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    next += written;
+  }
+  return true;
+}
+
 }  // namespace
 
 ConsoleOutput::ConsoleOutput() {
@@ -31,15 +46,19 @@ ConsoleOutput::int_type ConsoleOutput::overflow(int_type c) {
 
 int ConsoleOutput::sync() { return drain() ? 0 : -1; }
 
+std::streamsize ConsoleOutput::xsputn(const char* text, std::streamsize count) {
+  if (count <= epptr() - pptr()) {
+    std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+    pbump(static_cast<int>(count));  // at most kCapacity
+    return count;
+  }
+  if (!drain() || !writeAll(text, text + count)) return 0;
+  return count;
+}
+
 bool ConsoleOutput::drain() {
-  const char* next = pbase();
+  const char* const first = pbase();
   const char* const end = pptr();
   setp(buffer_, buffer_ + kCapacity);
-  while (next != end) {
-    const ssize_t written = ::write(kStandardOutput, next, static_cast<std::size_t>(end - next));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    next += written;
-  }
-  return true;
+  return writeAll(first, end);
 }

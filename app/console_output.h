@@ -27,6 +27,9 @@ class ConsoleOutput : public std::streambuf {
   int_type overflow(int_type c) override;
   // Writes out what the buffer holds; -1 when the system refuses it.
   int sync() override;
+  // Text that does not fit the room left goes to the system directly,
+  // after what the buffer holds, instead of a buffer's worth at a time.
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
 
  private:
   // Hands the held text to the system, whole, and empties the buffer.
