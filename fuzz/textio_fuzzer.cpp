@@ -15,6 +15,7 @@
 
 #include "account/account.h"
 #include "tests/chunked_buffer.h"
+#include "tests/extract_both.h"
 #include "textio/extract.h"
 #include "textio/format.h"
 #include "textio/small_text.h"
@@ -23,12 +24,6 @@ namespace {
 
 void check(bool condition) {
   if (!condition) std::abort();
-}
-
-std::uint64_t bits(double value) {
-  std::uint64_t result = 0;
-  std::memcpy(&result, &value, sizeof result);
-  return result;
 }
 
 std::streamoff position(std::istream& in) {
@@ -46,30 +41,9 @@ void checkReading(const std::string& text, unsigned selector) {
   std::streambuf* buffer = layout >= 10 ? static_cast<std::streambuf*>(whole.rdbuf()) : &chunks;
   std::istream fast(buffer);
   for (int step = 0; step < 64; ++step, selector = selector * 5 + 1) {
-    switch (selector % 3) {
-      case 0: {
-        char want = '?';
-        char got = '?';
-        check(static_cast<bool>(standard >> want) == extractChar(fast, got));
-        check(want == got);
-        break;
-      }
-      case 1: {
-        std::string want = "unchanged";
-        SmallText got;
-        got.append(want.data(), want.size());
-        check(static_cast<bool>(standard >> want) == extractWord(fast, got));
-        check(want == got.view());
-        break;
-      }
-      default: {
-        double want = 1.5;
-        double got = 1.5;
-        check(static_cast<bool>(standard >> want) == extractNumber(fast, got));
-        check(bits(want) == bits(got));
-        break;
-      }
-    }
+    const BothExtracted extracted = extractBoth(selector % 3, fast, standard);
+    check(extracted.fastOk == extracted.standardOk);
+    check(extracted.sameValue);
     check(standard.rdstate() == fast.rdstate());
     check(position(standard) == position(fast));
     if (!standard) break;

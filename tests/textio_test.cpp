@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "tests/chunked_buffer.h"
+#include "tests/extract_both.h"
 #include "textio/extract.h"
 #include "textio/format.h"
 #include "textio/small_text.h"
@@ -78,12 +77,6 @@ TEST(FormatNumberTest, MatchesTheStreamOnSweeps) {
     const double value = wide(random);
     ASSERT_EQ(fastText(value), streamText(value)) << value;
   }
-}
-
-std::uint64_t bits(double value) {
-  std::uint64_t result = 0;
-  std::memcpy(&result, &value, sizeof result);
-  return result;
 }
 
 // Reads text with >> and with the fast extraction, a number at a time, and
@@ -159,32 +152,10 @@ TEST(ExtractTest, ReadsThroughAnyBufferShape) {
     std::istringstream standard(text);
     ChunkedBuffer buffer(text, chunk);
     std::istream fast(&buffer);
-    for (int step = 0; standard; ++step) {
-      switch (step % 3) {
-        case 0: {
-          char want = '?';
-          char got = '?';
-          ASSERT_EQ(extractChar(fast, got), static_cast<bool>(standard >> want)) << step;
-          ASSERT_EQ(got, want) << step;
-          break;
-        }
-        case 1: {
-          std::string want;
-          SmallText got;
-          ASSERT_EQ(extractWord(fast, got), static_cast<bool>(standard >> want)) << step;
-          if (standard) {
-            ASSERT_EQ(got.view(), want) << step;
-          }
-          break;
-        }
-        default: {
-          double want = 1.5;
-          double got = 1.5;
-          ASSERT_EQ(extractNumber(fast, got), static_cast<bool>(standard >> want)) << step;
-          ASSERT_EQ(bits(got), bits(want)) << step;
-          break;
-        }
-      }
+    for (unsigned step = 0; standard; ++step) {
+      const BothExtracted extracted = extractBoth(step % 3, fast, standard);
+      ASSERT_EQ(extracted.fastOk, extracted.standardOk) << "chunk " << chunk << ", step " << step;
+      ASSERT_TRUE(extracted.sameValue) << "chunk " << chunk << ", step " << step;
       ASSERT_EQ(fast.rdstate(), standard.rdstate()) << "chunk " << chunk << ", step " << step;
       ASSERT_EQ(fast.tellg(), standard.tellg()) << "chunk " << chunk << ", step " << step;
     }
@@ -202,28 +173,10 @@ TEST(ExtractTest, AFailingReadLeavesTheStreamBad) {
       ChunkedBuffer standardBuffer(text, chunk, failAt);
       std::istream fast(&fastBuffer);
       std::istream standard(&standardBuffer);
-      for (int step = 0; standard; ++step) {
-        char letter = '?';
-        std::string name;
-        SmallText word;
-        double number = 0;
-        bool fastOk = false;
-        bool standardOk = false;
-        switch (step % 3) {
-          case 0:
-            fastOk = extractChar(fast, letter);
-            standardOk = static_cast<bool>(standard >> letter);
-            break;
-          case 1:
-            fastOk = extractWord(fast, word);
-            standardOk = static_cast<bool>(standard >> name);
-            break;
-          default:
-            fastOk = extractNumber(fast, number);
-            standardOk = static_cast<bool>(standard >> number);
-            break;
-        }
-        ASSERT_EQ(fastOk, standardOk) << "fail at " << failAt << ", step " << step;
+      for (unsigned step = 0; standard; ++step) {
+        const BothExtracted extracted = extractBoth(step % 3, fast, standard);
+        ASSERT_EQ(extracted.fastOk, extracted.standardOk)
+            << "fail at " << failAt << ", step " << step;
         ASSERT_EQ(fast.bad(), standard.bad()) << "fail at " << failAt << ", step " << step;
         ASSERT_EQ(fast.fail(), standard.fail()) << "fail at " << failAt << ", step " << step;
       }
