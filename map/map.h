@@ -5,8 +5,8 @@
 // line each) and each node's copy of its key, and nothing else. Values are
 // non-owning Account pointers: the map stores, copies and returns them,
 // reads an account only to write its text form in print(), and never
-// releases one. A map and its copies share their accounts;
-// their trees are disjoint, so changing one map's entries changes no other.
+// releases one. A map and its copies share their accounts; their trees are
+// disjoint, so changing one map's entries changes no other.
 //
 // Order: keys compare byte by byte as unsigned values; a key sorts before
 // every longer key that begins with it, the empty key before all others.

@@ -91,7 +91,8 @@ class BufferCursor {
       while (stop != end && keep(Traits::to_int_type(*stop))) ++stop;
       next_ = stop;
       if (text != nullptr && stop != run) text->append(run, static_cast<std::size_t>(stop - run));
-      const int c = current();
+      if (stop != end) return Traits::to_int_type(*stop);  // keep() failed on it
+      const int c = refill();
       if (c == kEnd || !keep(c)) return c;
       if (next_ == end_) {  // a buffer that keeps no get area
         if (text != nullptr) text->push_back(Traits::to_char_type(c));
