@@ -1,4 +1,6 @@
 # Short commands; CMake presets do the work (see CMakePresets.json).
+# `make run` needs a C++17 compiler and CMake 3.20; `make test` installs the
+# rest (tools/deps.sh).
 FILE ?= examples/worked_example.txt
 FUZZ_SECONDS ?= 180
 JOBS ?= $(shell nproc)
@@ -7,27 +9,42 @@ CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitc
   --inline-suppr --std=c++17 -I . --library=googletest --suppress=missingIncludeSystem \
   --quiet -j $(JOBS)
 
-.PHONY: build sanitize run test lint format format-check tidy cppcheck fuzz bench clean
+# Ninja where it is installed, CMake's default generator otherwise; a build
+# folder keeps the generator that it was first configured with.
+generator = $(if $(wildcard build/$(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
+# What `make test` builds may not be left out for want of a tool.
+EVERY_PART = -DBANK_TESTS=ON -DBANK_BENCHMARKS=ON -DBANK_MEMCHECK=ON
 
-# The optimised program at build/release/bank, with its tests.
+.PHONY: build sanitize run deps test lint format format-check tidy cppcheck fuzz bench clean
+
+# The optimised program at build/release/bank, with whatever tests and
+# benchmarks the installed tools allow.
 build:
-	cmake --preset release
+	cmake --preset release $(call generator,release) $(CONFIGURE)
 	cmake --build --preset release
+
+# Runs the program on FILE, typing its name at the prompt; standard input
+# then ends, so the final wait for a character returns at once. Builds the
+# program alone: a C++17 compiler and CMake are all it needs.
+run:
+	cmake --preset release $(call generator,release)
+	cmake --build --preset release --target bank
+	printf '%s\n' "$(FILE)" | build/release/bank
 
 # Everything again under the address and undefined-behaviour sanitizers,
 # with the fuzzers (clang).
 sanitize:
-	cmake --preset sanitize
+	cmake --preset sanitize $(call generator,sanitize) $(CONFIGURE)
 	cmake --build --preset sanitize
 
-# Runs the program on FILE, typing its name at the prompt; standard input
-# then ends, so the final wait for a character returns at once.
-run: build
-	printf '%s\n' "$(FILE)" | build/release/bank
+# Installs, from Debian's packages, whatever `make test` needs and lacks.
+deps:
+	tools/deps.sh
 
 # Every test: the release suite (with valgrind), the sanitizer suite (with
-# short fuzzing runs), then the static checks.
-test: build sanitize
+# short fuzzing runs), then the static checks. Installs what it needs first.
+test: deps
+	$(MAKE) --no-print-directory build sanitize CONFIGURE="$(EVERY_PART)"
 	ctest --preset release
 	ctest --preset sanitize
 	$(MAKE) --no-print-directory lint
@@ -56,7 +73,8 @@ fuzz: sanitize
 
 # bank against the std::map and iostream baseline, and the map micro
 # benchmarks; see the README's Performance section.
-bench: build
+bench:
+	$(MAKE) --no-print-directory build CONFIGURE=-DBANK_BENCHMARKS=ON
 	bench/run_bench.sh build/release
 
 clean:
