@@ -12,7 +12,8 @@ CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitc
 # Ninja where it is installed, CMake's default generator otherwise; a build
 # folder keeps the generator that it was first configured with.
 generator = $(if $(wildcard build/$(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
-# What `make test` builds may not be left out for want of a tool.
+# What `make test` builds may not be left out for want of a tool (the
+# sanitizer build has no valgrind pass: the two do not mix).
 EVERY_PART = -DBANK_TESTS=ON -DBANK_BENCHMARKS=ON -DBANK_MEMCHECK=ON
 
 .PHONY: build sanitize run deps test lint format format-check tidy cppcheck fuzz bench clean
@@ -44,7 +45,8 @@ deps:
 # Every test: the release suite (with valgrind), the sanitizer suite (with
 # short fuzzing runs), then the static checks. Installs what it needs first.
 test: deps
-	$(MAKE) --no-print-directory build sanitize CONFIGURE="$(EVERY_PART)"
+	$(MAKE) --no-print-directory build CONFIGURE="$(EVERY_PART)"
+	$(MAKE) --no-print-directory sanitize CONFIGURE="-DBANK_TESTS=ON -DBANK_BENCHMARKS=ON"
 	ctest --preset release
 	ctest --preset sanitize
 	$(MAKE) --no-print-directory lint
