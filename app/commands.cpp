@@ -32,8 +32,9 @@ class Line {
     text_.append(text, formatNumber(number, text));
     return *this;
   }
-  Line& operator<<(std::int32_t count) {
-    char digits[16];
+  template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer>>>
+  Line& operator<<(Integer count) {
+    char digits[24];
     const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
     text_.append(digits, static_cast<std::size_t>(end - digits));
     return *this;
@@ -62,8 +63,7 @@ class Line {
 // also depend on its flags, precision and locale.
 template <typename... Parts>
 bool writesAsLine(const std::ostream& out) {
-  constexpr bool hasNumbers =
-      (std::is_same_v<Parts, double> || ...) || (std::is_same_v<Parts, std::int32_t> || ...);
+  constexpr bool hasNumbers = ((std::is_arithmetic_v<Parts> && !std::is_same_v<Parts, char>) || ...);
   return hasNumbers ? hasDefaultNumberFormat(out) : out.width() == 0;
 }
 
@@ -79,9 +79,10 @@ void writeLine(const Parts&... parts) {
   (line << ... << parts).send();
 }
 
-// The one line of a command whose operands could not be read.
-void reportNotExecuted(char command) {
-  writeLine("Command ", command, " not executed: missing or invalid operand");
+// The one line of a command whose operands could not be read; line is the
+// command file's line that holds its letter.
+void reportNotExecuted(char command, long line) {
+  writeLine("Command ", command, " on line ", line, " not executed: missing or invalid operand");
 }
 
 // What sets D and W apart; they share everything else.
@@ -100,10 +101,11 @@ constexpr MoneyCommand kWithdrawal{'W', &Account::withdraw, " withdrawal of ",
 // Reads the amount and the name, applies the operation to the named
 // account and reports the outcome.
 void runMoneyCommand(std::istream& input, const Map& map, const MoneyCommand& command) {
+  const long line = lineNumber(input);
   double amount = 0.0;
   SmallText nameText;
   if (!(extractNumber(input, amount) && extractWord(input, nameText))) {
-    reportNotExecuted(command.letter);
+    reportNotExecuted(command.letter, line);
     return;
   }
   const std::string_view name = nameText.view();
@@ -119,10 +121,11 @@ void runMoneyCommand(std::istream& input, const Map& map, const MoneyCommand& co
 }  // namespace
 
 void addAccount(std::istream& input, Map& map) {
+  const long line = lineNumber(input);
   SmallText nameText;
   double balance = 0.0;
   if (!(extractWord(input, nameText) && extractNumber(input, balance))) {
-    reportNotExecuted('A');
+    reportNotExecuted('A', line);
     return;
   }
   const std::string_view name = nameText.view();
@@ -145,9 +148,10 @@ void withdrawFromAccount(std::istream& input, const Map& map) {
 }
 
 void removeAccount(std::istream& input, Map& map) {
+  const long line = lineNumber(input);
   SmallText nameText;
   if (!extractWord(input, nameText)) {
-    reportNotExecuted('R');
+    reportNotExecuted('R', line);
     return;
   }
   const std::string_view name = nameText.view();

@@ -10,16 +10,17 @@ namespace {
 
 constexpr int kStandardOutput = 1;
 
-// Hands [next, end) to the system, however many writes that takes. False
-// when a write fails.
-bool writeAll(const char* next, const char* end) {
+// Hands [next, end) to the system, however many writes that takes. Returns
+// 0, or the errno of the write that failed.
+int writeAll(const char* next, const char* end) {
   while (next != end) {
     const ssize_t written = ::write(kStandardOutput, next, static_cast<std::size_t>(end - next));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;  // no progress: give up rather than spin
     next += written;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ std::streamsize ConsoleOutput::xsputn(const char* text, std::streamsize count) {
     pbump(static_cast<int>(count));  // at most kCapacity
     return count;
   }
-  if (!drain() || !writeAll(text, text + count)) return 0;
+  if (!drain() || !keep(writeAll(text, text + count))) return 0;
   return count;
 }
 
@@ -60,5 +61,10 @@ bool ConsoleOutput::drain() {
   const char* const first = pbase();
   const char* const end = pptr();
   setp(buffer_, buffer_ + kCapacity);
-  return writeAll(first, end);
+  return keep(writeAll(first, end));
+}
+
+bool ConsoleOutput::keep(int error) {
+  if (error_ == 0) error_ = error;
+  return error == 0;
 }

@@ -5,6 +5,9 @@
 // for one flushed line. This takes the C stdio layer, which std::cout
 // otherwise uses for every write and every flush, out of each line.
 //
+// A write that fails drops its text; the first failure's errno is kept
+// for error(), and the stream learns of it as of any failing buffer.
+//
 // Owns its buffer; allocates nothing. On destruction it flushes and gives
 // std::cout back the buffer it had. Only one may live at a time, and
 // nothing else may write to file descriptor 1 meanwhile.
@@ -22,6 +25,9 @@ class ConsoleOutput : public std::streambuf {
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
   ~ConsoleOutput() override;
 
+  // The errno of the first write that failed, or 0 while none did.
+  int error() const { return error_; }
+
  protected:
   // The buffer is full: writes it out, then takes c.
   int_type overflow(int_type c) override;
@@ -35,10 +41,14 @@ class ConsoleOutput : public std::streambuf {
   // Hands the held text to the system, whole, and empties the buffer.
   // False when a write fails; the text is then dropped.
   bool drain();
+  // Keeps error as the first failure, unless one came before; true when it
+  // is 0 (no failure).
+  bool keep(int error);
 
   static constexpr std::size_t kCapacity = 4096;
   char buffer_[kCapacity];
   std::streambuf* previous_;  // std::cout's own buffer
+  int error_ = 0;
 };
 
 #endif  // BANK_APP_CONSOLE_OUTPUT_H_

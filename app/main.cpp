@@ -1,8 +1,14 @@
 // bank: asks for a command file, runs its commands against one map of
 // accounts, runs the copy demonstration, waits for one typed character and
-// exits 0.
+// exits.
+//
+// Standard output carries the program's text alone. A failure of the
+// surroundings goes to standard error, one line each: a command file that
+// cannot be opened (the run goes on with no command, and still exits 0), a
+// command file whose read fails (the command phase ends there; exit 1), and
+// standard output that cannot be written (the run goes on; exit 1).
 
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -11,25 +17,47 @@
 #include "app/console_output.h"
 #include "app/demonstration.h"
 #include "map/map.h"
+#include "textio/file_input.h"
+
+namespace {
+
+// Writes "bank: <what>: <the reason for error>" to standard error.
+void reportFailure(const std::string& what, int error) {
+  std::cerr << ("bank: " + what + ": " + std::strerror(error) + "\n") << std::flush;
+}
+
+std::string quoted(const std::string& filename) { return "'" + filename + "'"; }
+
+}  // namespace
 
 int main() {
+  int status = 0;
   const ConsoleOutput console;  // std::cout's buffer until main returns
   std::string filename;
   std::cout << "Enter filename: ";
   std::cin >> filename;
 
-  std::ifstream inFile(filename);
-  // Reading a directory fails at the first read; make that happen here,
-  // where the stream turns the error into its failed state.
-  inFile.peek();
+  FileInput inFile;
+  const bool opened = inFile.open(filename);
+  if (!opened) reportFailure("cannot open command file " + quoted(filename), inFile.error());
 
   Map map;
   const AccountOwner accounts(map);
   runCommands(inFile, map);
+  if (opened && inFile.error() != 0) {
+    reportFailure("cannot read command file " + quoted(filename), inFile.error());
+    status = 1;
+  }
 
   testBigThree();
 
   char dummy = '\0';
   std::cin >> dummy;
-  return 0;
+
+  std::cout.flush();
+  if (console.error() != 0) {
+    reportFailure("cannot write to standard output", console.error());
+    status = 1;
+  }
+  return status;
 }

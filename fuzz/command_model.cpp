@@ -1,12 +1,20 @@
 #include "fuzz/command_model.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 namespace {
 
-void notExecuted(std::ostream& out, char command) {
-  out << "Command " << command << " not executed: missing or invalid operand\n";
+// The line that holds the character before position: one more than the
+// line feeds before it.
+long lineBefore(const std::string& text, std::streamoff position) {
+  return 1 + std::count(text.begin(), text.begin() + position - 1, '\n');
+}
+
+void notExecuted(std::ostream& out, char command, long line) {
+  out << "Command " << command << " on line " << line
+      << " not executed: missing or invalid operand\n";
 }
 
 }  // namespace
@@ -17,12 +25,13 @@ std::string modelCommandOutput(const std::string& commandFile) {
   std::map<std::string, double> balances;
   char command = 0;
   while (in >> command) {
+    const long line = lineBefore(commandFile, in.tellg());
     std::string name;
     double number = 0;
     switch (command) {
       case 'A':
         if (!(in >> name >> number)) {
-          notExecuted(out, command);
+          notExecuted(out, command, line);
         } else if (!balances.emplace(name, number).second) {
           out << name << " was not inserted because of duplicate key\n";
         } else {
@@ -34,7 +43,7 @@ std::string modelCommandOutput(const std::string& commandFile) {
       case 'W': {
         const bool deposit = command == 'D';
         if (!(in >> number >> name)) {
-          notExecuted(out, command);
+          notExecuted(out, command, line);
         } else if (balances.count(name) == 0) {
           out << name << (deposit ? " deposit" : " withdrawal")
               << " failed. The account does not exist\n";
@@ -48,7 +57,7 @@ std::string modelCommandOutput(const std::string& commandFile) {
       }
       case 'R':
         if (!(in >> name)) {
-          notExecuted(out, command);
+          notExecuted(out, command, line);
         } else if (balances.erase(name) == 0) {
           out << name << " does not exist in the map, nothing removed\n";
         } else {

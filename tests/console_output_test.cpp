@@ -5,7 +5,10 @@
 #include "app/console_output.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,22 +84,42 @@ TEST(ConsoleOutputTest, TextReachesTheSystemAtEachFlushAndAtTheEnd) {
   EXPECT_EQ(std::cout.rdbuf(), original);
 }
 
-TEST(ConsoleOutputTest, AFailedWriteMarksTheStreamBad) {
-  bool bad = false;
-  {
-    const StandardOutputToFile redirect;
-    const int saved = dup(1);
-    close(1);
+// A write that fails (a closed descriptor, a full disk) marks std::cout
+// bad and keeps the reason of the first failure.
+TEST(ConsoleOutputTest, AFailedWriteMarksTheStreamBadAndKeepsWhy) {
+  const struct {
+    const char* label;
+    const char* device;  // nullptr: descriptor 1 closed
+    int error;
+  } cases[] = {{"a closed descriptor", nullptr, EBADF}, {"a full disk", "/dev/full", ENOSPC}};
+  for (const auto& c : cases) {
+    bool bad = false;
+    int error = 0;
     {
-      const ConsoleOutput console;
-      std::cout << "lost" << std::endl;
-      bad = std::cout.bad();
+      const StandardOutputToFile redirect;
+      const int saved = dup(1);
+      if (c.device != nullptr) {
+        const int device = open(c.device, O_WRONLY);
+        dup2(device, 1);
+        close(device);
+      } else {
+        close(1);
+      }
+      {
+        const ConsoleOutput console;
+        std::cout << "lost" << std::endl;
+        bad = std::cout.bad();
+        std::cout.clear();
+        std::cout << std::string(10000, 'x') << std::endl;  // past the buffer: another error
+        error = console.error();
+      }
+      std::cout.clear();
+      dup2(saved, 1);
+      close(saved);
     }
-    std::cout.clear();
-    dup2(saved, 1);
-    close(saved);
+    EXPECT_TRUE(bad) << c.label;
+    EXPECT_EQ(error, c.error) << c.label;
   }
-  EXPECT_TRUE(bad);
 }
 
 }  // namespace

@@ -15,78 +15,18 @@
 #include <string>
 
 #include "fuzz/command_model.h"
+#include "tests/program_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class HostileFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bank-hostile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs the program with `typed` as its whole standard input, after the
-  // shell command `setup`.
-  ProgramRun runTyping(const std::string& typed, const std::string& setup = "true") {
-    writeFile(dir_ / "stdin", typed);
-    const std::string command = setup + " && '" + BANK_PROGRAM + "' <'" +
-                                (dir_ / "stdin").string() + "' >'" + (dir_ / "out").string() +
-                                "' 2>'" + (dir_ / "err").string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir_ / "out"),
-            readFile(dir_ / "err")};
-  }
-
-  // Checks a run on the named file against the expected command phase.
-  void expectRun(const std::string& filename, const std::string& wantedOutput,
-                 const std::string& label, const std::string& setup = "true") {
-    const ProgramRun run = runTyping(filename + "\n", setup);
-    EXPECT_EQ(run.status, 0) << label;
-    EXPECT_EQ(run.err, "") << label;
-    const std::string want = "Enter filename: " + wantedOutput + demonstration();
-    EXPECT_TRUE(run.out == want) << label << ": output differs (" << run.out.size()
-                                 << " bytes, want " << want.size() << ")";
-  }
-
-  void expectCommandFile(const std::string& bytes, const std::string& wantedOutput,
-                         const std::string& label, const std::string& setup = "true") {
-    writeFile(dir_ / "commands", bytes);
-    expectRun((dir_ / "commands").string(), wantedOutput, label, setup);
-  }
-
-  static std::string demonstration() {
-    static const std::string text = readFile(DEMONSTRATION_OUT);
-    return text;
-  }
-
-  fs::path dir_;
-};
+using HostileFilesTest = ProgramTest;
 
 std::string inserted(const std::string& name, const std::string& balance, int count) {
   return "Inserted " + name + " with balance of " + balance + ", the map has now " +
          std::to_string(count) + " item(s)\n";
 }
 
-const char kNotExecutedA[] = "Command A not executed: missing or invalid operand\n";
+const char kNotExecutedA[] = "Command A on line 1 not executed: missing or invalid operand\n";
 
 TEST_F(HostileFilesTest, UnusualBytesInNames) {
   const std::string nul("a\0b", 3);
@@ -194,28 +134,6 @@ TEST_F(HostileFilesTest, SortedFileOnASmallStack) {
     listing += std::string(name) + " = " + name + "   " + std::to_string(i) + "\n";
   }
   expectCommandFile(commands + "O\n", output + listing, "40,000 sorted names", "ulimit -s 256");
-}
-
-TEST_F(HostileFilesTest, FilesThatCannotBeRead) {
-  expectRun(dir_.string(), "", "a directory");
-  expectRun("/dev/null", "", "the null device");
-  expectRun((dir_ / "absent").string(), "", "no such file");
-}
-
-TEST_F(HostileFilesTest, UnreadableFileRunsNoCommand) {
-  writeFile(dir_ / "locked", "A Adro 1\n");
-  fs::permissions(dir_ / "locked", fs::perms::none);
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads any file";
-  expectRun((dir_ / "locked").string(), "", "an unreadable file");
-}
-
-TEST_F(HostileFilesTest, StandardInputEndsBeforeAFileName) {
-  for (const char* typed : {"", "\n\n", " \t "}) {
-    const ProgramRun run = runTyping(typed);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "Enter filename: " + demonstration());
-  }
 }
 
 }  // namespace

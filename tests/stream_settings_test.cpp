@@ -97,7 +97,8 @@ TEST(StreamSettingsTest, CommandLinesFollowTheStream) {
     want << "Adro"
          << " does not exist in the map, nothing removed" << std::endl;
     want << "Bank Accounts: " << std::endl;
-    want << "Command " << 'D' << " not executed: missing or invalid operand" << std::endl;
+    want << "Command " << 'D' << " on line " << 9L << " not executed: missing or invalid operand"
+         << std::endl;
     EXPECT_EQ(runCaptured(commands, setting), want.str()) << setting.name;
   }
 }

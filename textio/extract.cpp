@@ -79,23 +79,24 @@ class BufferCursor {
     return current();
   }
 
-  // Steps past the characters for which keep() holds, appending them to
-  // text when there is one; returns the first for which it fails, or kEnd.
-  // The same as a loop of current() and advance(), a run at a time.
-  template <typename Keep>
-  int takeWhile(Keep keep, SmallText* text) {
+  // Steps past the characters for which keep() holds, handing each run of
+  // them to take(run, length); returns the first for which it fails, or
+  // kEnd. The same as a loop of current() and advance(), a run at a time.
+  template <typename Keep, typename Take>
+  int takeWhile(Keep keep, Take take) {
     for (;;) {
       char* const run = next_;
       char* const end = end_;
       char* stop = run;
       while (stop != end && keep(Traits::to_int_type(*stop))) ++stop;
       next_ = stop;
-      if (text != nullptr && stop != run) text->append(run, static_cast<std::size_t>(stop - run));
+      if (stop != run) take(run, static_cast<std::size_t>(stop - run));
       if (stop != end) return Traits::to_int_type(*stop);  // keep() failed on it
       const int c = refill();
       if (c == kEnd || !keep(c)) return c;
       if (next_ == end_) {  // a buffer that keeps no get area
-        if (text != nullptr) text->push_back(Traits::to_char_type(c));
+        const char taken = Traits::to_char_type(c);
+        take(&taken, 1);
         in_.ignore();
       }
     }
@@ -134,11 +135,23 @@ bool ready(std::istream& in) {
   return false;
 }
 
+// The stream's slot (see std::ios_base::iword) for the line feeds skipped.
+int lineEndsSlot() {
+  static const int slot = std::ios_base::xalloc();
+  return slot;
+}
+
 // The rest of the sentry's work: skips whitespace, and fails the stream
 // (with eofbit) when the input ends first. Returns the first character
-// after the whitespace, or kEnd.
+// after the whitespace, or kEnd. Names and numbers hold no whitespace, so
+// counting the line feeds here counts every one that the stream passes.
 int skipWhitespace(std::istream& in, BufferCursor& cursor) {
-  const int c = cursor.takeWhile([](int next) { return isSpace(next); }, nullptr);
+  long lineEnds = 0;
+  const int c = cursor.takeWhile([](int next) { return isSpace(next); },
+                                 [&lineEnds](const char* run, std::size_t length) {
+                                   lineEnds += std::count(run, run + length, '\n');
+                                 });
+  if (lineEnds != 0) in.iword(lineEndsSlot()) += lineEnds;
   if (c == kEnd) in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
   return c;
 }
@@ -290,10 +303,15 @@ bool extractWord(std::istream& in, SmallText& word) {
   BufferCursor cursor(in);
   if (skipWhitespace(in, cursor) == kEnd) return false;
   word.clear();
-  const int stop = cursor.takeWhile([](int next) { return !isSpace(next); }, &word);
+  const int stop = cursor.takeWhile([](int next) { return !isSpace(next); },
+                                    [&word](const char* run, std::size_t length) {
+                                      word.append(run, length);
+                                    });
   if (stop == kEnd) in.setstate(std::ios_base::eofbit);
   return !in.fail();  // a failed read of the buffer made it bad
 }
+
+long lineNumber(std::istream& in) { return in.iword(lineEndsSlot()) + 1; }
 
 bool extractNumber(std::istream& in, double& number) {
   if (!ready(in)) return false;

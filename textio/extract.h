@@ -27,4 +27,9 @@ bool extractWord(std::istream& in, SmallText& word);
 // too large for a double gives the largest double of its sign and fails.
 bool extractNumber(std::istream& in, double& number);
 
+// The line of the stream's text that its next character stands on, counted
+// from 1: one more than the line feeds that the extractions above have
+// passed on this stream (a CR LF pair is one line end; a lone CR is none).
+long lineNumber(std::istream& in);
+
 #endif  // BANK_TEXTIO_EXTRACT_H_

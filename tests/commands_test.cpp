@@ -1,0 +1,103 @@
+// The command loop on command files read through buffers of every shape:
+// which characters start a command, the line that a command not executed
+// names, and a read that fails inside a command.
+
+#include "app/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/account_owner.h"
+#include "map/map.h"
+#include "tests/chunked_buffer.h"
+
+namespace {
+
+// Runs the command loop on input with standard output captured.
+std::string runOn(std::istream& input) {
+  std::ostringstream captured;
+  std::streambuf* console = std::cout.rdbuf(captured.rdbuf());
+  {
+    Map map;
+    const AccountOwner accounts(map);
+    runCommands(input, map);
+  }
+  std::cout.rdbuf(console);
+  return captured.str();
+}
+
+std::string notExecuted(char command, long line) {
+  return std::string("Command ") + command + " on line " + std::to_string(line) +
+         " not executed: missing or invalid operand\n";
+}
+
+const char kAddedAdro[] = "Inserted Adro with balance of 1, the map has now 1 item(s)\n";
+
+// Buffers that hand the text out whole, a character at a time, three at a
+// time, and with no get area at all.
+constexpr std::size_t kChunks[] = {1 << 20, 1, 3, 0};
+
+TEST(CommandsTest, ACommandNotExecutedNamesTheLineOfItsLetter) {
+  const struct {
+    const char* label;
+    std::string file;
+    std::string output;
+  } cases[] = {
+      {"the file ends inside the command", "A Adro 1\nA Bea", kAddedAdro + notExecuted('A', 2)},
+      {"CR LF line ends", "A Adro 1\r\n\r\nD\r\n5\r\n", kAddedAdro + notExecuted('D', 3)},
+      {"operands on the lines after the letter", "\n\nA\nAdro\n\nx\n", notExecuted('A', 3)},
+      {"a lone CR ends no line", "A Adro 1\rW 1\r", kAddedAdro + notExecuted('W', 1)},
+      {"no line end after the last command", "A Adro 1\n\n\nR", kAddedAdro + notExecuted('R', 4)},
+      {"skipped characters between lines", "x\ny\n\nxA Adro 1\n-W", kAddedAdro + notExecuted('W', 5)},
+      {"a bad number", "A Adro 1\n\tD +-1 Adro", kAddedAdro + notExecuted('D', 2)},
+      {"a long run of line ends", std::string(100000, '\n') + "O\nR",
+       "Bank Accounts: \n" + notExecuted('R', 100002)},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : kChunks) {
+      ChunkedBuffer buffer(c.file, chunk);
+      std::istream input(&buffer);
+      EXPECT_EQ(runOn(input), c.output) << c.label << ", chunk " << chunk;
+    }
+  }
+}
+
+// A character that is no command letter is skipped by itself, even right
+// before a letter or between a letter and its operands' whitespace.
+TEST(CommandsTest, OnlyTheFiveLettersStartACommand) {
+  const struct {
+    std::string file;
+    std::string output;
+  } cases[] = {
+      {"xA Adro 1", kAddedAdro},
+      {"aAAdro 1", kAddedAdro},
+      {"a Adro 1", "Inserted dro with balance of 1, the map has now 1 item(s)\n"},
+      {"1A Adro 1\n#O", kAddedAdro + std::string("Bank Accounts: \nAdro = Adro   1\n")},
+      {std::string("\x80\xff\0OO", 5), "Bank Accounts: \nBank Accounts: \n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream input(c.file);
+    EXPECT_EQ(runOn(input), c.output) << c.file;
+  }
+}
+
+// A read that fails, as a file's does on an I/O error, ends the command
+// phase; the command it cuts short is not executed, so a name cut short is
+// never taken for another account's.
+TEST(CommandsTest, ACommandCutShortByAFailingReadIsNotExecuted) {
+  const std::string file = "A Adro 1\nA Adros 2\nR Adros\nO\n";
+  const std::size_t cut = file.find("dros\nO");  // inside the removed name
+  const std::string added =
+      kAddedAdro + std::string("Inserted Adros with balance of 2, the map has now 2 item(s)\n");
+  for (const std::size_t chunk : kChunks) {
+    ChunkedBuffer buffer(file, chunk, cut);
+    std::istream input(&buffer);
+    EXPECT_EQ(runOn(input), added + notExecuted('R', 3)) << "chunk " << chunk;
+    EXPECT_TRUE(input.bad());
+  }
+}
+
+}  // namespace

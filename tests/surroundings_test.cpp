@@ -1,0 +1,240 @@
+// The program when its surroundings fail, end to end: a command file that
+// cannot be opened or whose read fails part way, standard output that
+// cannot be written or that closes. Each failure is told on standard error
+// in one line, and only a failure that loses work ends in a status other
+// than 0. Also: output reaches the system one write per line, as it comes,
+// with the command file a pipe.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "fuzz/command_model.h"
+#include "tests/program_run.h"
+
+namespace {
+
+using SurroundingsTest = ProgramTest;
+
+std::string cannotOpen(const std::string& name, const std::string& reason) {
+  return "bank: cannot open command file '" + name + "': " + reason + "\n";
+}
+
+TEST_F(SurroundingsTest, ACommandFileThatCannotBeOpenedRunsNoCommandAndSaysWhy) {
+  writeFile(dir_ / "locked", "A Adro 1\n");
+  fs::permissions(dir_ / "locked", fs::perms::none);
+  // Root reads any file: the run drops to an ordinary user, with a copy of
+  // the program that such a user may run.
+  std::string asUser;
+  if (geteuid() == 0) {
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  }
+  const std::string missing = (dir_ / "absent").string();
+  const struct {
+    const char* label;
+    std::string typed;
+    std::string prefix;
+    std::string err;
+  } cases[] = {
+      {"no such file", missing + "\n", "", cannotOpen(missing, "No such file or directory")},
+      {"a directory", dir_.string() + "\n", "", cannotOpen(dir_.string(), "Is a directory")},
+      {"no read permission", (dir_ / "locked").string() + "\n", asUser,
+       cannotOpen((dir_ / "locked").string(), "Permission denied")},
+      {"input ends before a name", "\n \t\n", "", cannotOpen("", "No such file or directory")},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = runTyping(c.typed, "true", c.prefix);
+    EXPECT_EQ(run.status, 0) << c.label;
+    EXPECT_EQ(run.err, c.err) << c.label;
+    EXPECT_EQ(run.out, "Enter filename: " + demonstration()) << c.label;
+  }
+}
+
+TEST_F(SurroundingsTest, TheNullDeviceIsAnEmptyCommandFile) {
+  expectRun("/dev/null", "", "the null device");
+}
+
+TEST_F(SurroundingsTest, StandardOutputThatCannotBeWrittenEndsInStatusOne) {
+  writeFile(dir_ / "commands", "A Adro 1\nO\nD 5 Adro\n");
+  const struct {
+    const char* label;
+    const char* output;
+    const char* reason;
+  } cases[] = {
+      {"a full disk", ">/dev/full", "No space left on device"},
+      {"a closed descriptor", ">&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = runTyping((dir_ / "commands").string() + "\n", "true", "", c.output);
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, std::string("bank: cannot write to standard output: ") + c.reason + "\n")
+        << c.label;
+  }
+}
+
+TEST_F(SurroundingsTest, AClosedPipeEndsTheRunByItsSignal) {
+  std::string commands;
+  for (int i = 0; i < 20000; ++i) commands += "A name" + std::to_string(i) + " 1\n";
+  writeFile(dir_ / "commands", commands);
+  writeFile(dir_ / "stdin", (dir_ / "commands").string() + "\n");
+  const std::string dir = dir_.string();
+  const std::string command = "{ '" + std::string(BANK_PROGRAM) + "' <'" + dir + "/stdin' 2>'" +
+                              dir + "/err'; echo $? >'" + dir + "/status'; } | head -c 10 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(dir_ / "status"), std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_EQ(readFile(dir_ / "err"), "");
+}
+
+// A read that fails part way through the command file: the commands read
+// whole before it run, the one it cuts short does not, the demonstration
+// follows, and the run ends in status 1.
+TEST_F(SurroundingsTest, AReadErrorPartWayEndsTheCommandPhaseAndSaysSo) {
+  const std::size_t cut = 4096;
+  std::string commands;
+  for (int i = 0; commands.size() < cut - 30; ++i) {  // lines of at most 22 bytes
+    commands += "A account" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  }
+  // The cut falls inside this command's name, which must not be taken for
+  // a whole one.
+  const std::size_t lastWhole = commands.size();
+  commands += "R " + std::string(60, 'n') + "\n";
+  while (commands.size() < 3 * cut) commands += "A late 1\n";
+  const long cutLine = std::count(commands.begin(), commands.begin() + static_cast<long>(lastWhole), '\n') + 1;
+  const fs::path file = dir_ / "commands";
+  writeFile(file, commands);
+  const std::string inject = "LD_PRELOAD='" + std::string(READ_ERROR_PRELOAD) +
+                             "' BANK_FAIL_READ_FILE='" + file.string() +
+                             "' BANK_FAIL_READ_AFTER=" + std::to_string(cut);
+
+  const ProgramRun run = runTyping(file.string() + "\n", "true", inject);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "bank: cannot read command file '" + file.string() +
+                         "': Input/output error\n");
+  const std::string want = "Enter filename: " + modelCommandOutput(commands.substr(0, lastWhole)) +
+                           "Command R on line " + std::to_string(cutLine) +
+                           " not executed: missing or invalid operand\n" + demonstration();
+  EXPECT_TRUE(run.out == want) << run.out.substr(0, 300);
+}
+
+// The program with its command file a FIFO that the test writes a piece at
+// a time, and its standard output a pipe in packet mode, where each read
+// returns what one write wrote: so each read below must be one whole line.
+class LiveRun {
+ public:
+  explicit LiveRun(const fs::path& dir) : fifo_(dir / "fifo") {
+    if (mkfifo(fifo_.c_str(), 0600) != 0 || pipe(input_) != 0 || pipe2(output_, O_DIRECT) != 0) {
+      return;
+    }
+    child_ = fork();
+    if (child_ == 0) {
+      dup2(input_[0], 0);
+      dup2(output_[1], 1);
+      for (const int descriptor : {input_[0], input_[1], output_[0], output_[1]}) close(descriptor);
+      execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input_[0]);
+    close(output_[1]);
+    type(fifo_.string() + "\n");
+  }
+  LiveRun(const LiveRun&) = delete;
+  LiveRun& operator=(const LiveRun&) = delete;
+  ~LiveRun() { finish(); }
+
+  bool started() const { return child_ > 0; }
+
+  // Opens the FIFO; the program opens it at the same moment.
+  void openCommandFile() { commands_ = open(fifo_.c_str(), O_WRONLY); }
+  void sendCommands(const std::string& text) const {
+    EXPECT_EQ(write(commands_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void closeCommandFile() {
+    close(commands_);
+    commands_ = -1;
+  }
+  void type(const std::string& text) const {
+    EXPECT_EQ(write(input_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // What the next write of the program wrote; empty when none came in
+  // five seconds or the output ended.
+  std::string nextWrite() const {
+    pollfd ready{output_[0], POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1) return "";
+    char packet[8192];
+    const ssize_t got = read(output_[0], packet, sizeof packet);
+    return got > 0 ? std::string(packet, static_cast<std::size_t>(got)) : "";
+  }
+  // Whether the program wrote nothing more within a short while.
+  bool quiet() const {
+    pollfd ready{output_[0], POLLIN, 0};
+    return poll(&ready, 1, 100) == 0;
+  }
+
+  // Ends the run: standard input ends, and the program's status is returned.
+  int finish() {
+    if (child_ <= 0) return -1;
+    if (commands_ >= 0) closeCommandFile();
+    close(input_[1]);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    close(output_[0]);
+    child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  fs::path fifo_;
+  int input_[2] = {-1, -1};
+  int output_[2] = {-1, -1};
+  int commands_ = -1;
+  pid_t child_ = -1;
+};
+
+TEST_F(SurroundingsTest, EachLineArrivesInOneWriteAsItsCommandRuns) {
+  LiveRun run(dir_);
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.nextWrite(), "Enter filename: ");
+  run.openCommandFile();
+  // Each piece of the command file, and the writes that it must cause.
+  const struct {
+    std::string commands;
+    std::vector<std::string> lines;
+  } steps[] = {
+      {"A Adro 100\n", {"Inserted Adro with balance of 100, the map has now 1 item(s)\n"}},
+      {"D 25.5 Ad", {}},  // a command cut between two pieces waits for the rest
+      {"ro\r\nW 1e6 Tolven\r\n",
+       {"Adro deposit of 25.5 successful\n",
+        "Tolven withdrawal failed. The account does not exist\n"}},
+      {"A Tolven 2\nO\n",
+       {"Inserted Tolven with balance of 2, the map has now 2 item(s)\n", "Bank Accounts: \n",
+        "Adro = Adro   125.5\n", "Tolven = Tolven   2\n"}},
+      {"R\n\n", {}},
+      {"Adro\nW\n", {"Adro was removed, the map has now 1 item(s)\n"}},
+  };
+  for (const auto& step : steps) {
+    run.sendCommands(step.commands);
+    for (const std::string& line : step.lines) EXPECT_EQ(run.nextWrite(), line) << step.commands;
+    EXPECT_TRUE(run.quiet()) << "more output after " << step.commands;
+  }
+  // A bad operand ends the command phase at once, the file still open.
+  run.sendCommands("\nx");
+  EXPECT_EQ(run.nextWrite(), "Command W on line 9 not executed: missing or invalid operand\n");
+  std::string rest;
+  for (std::string packet; !(packet = run.nextWrite()).empty();) {
+    EXPECT_EQ(packet.find('\n'), packet.size() - 1) << "not one line: " << packet;
+    rest += packet;
+    if (rest.size() == demonstration().size()) break;
+  }
+  EXPECT_EQ(rest, demonstration());
+  EXPECT_EQ(run.finish(), 0);
+}
+
+}  // namespace
