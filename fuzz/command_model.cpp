@@ -6,11 +6,24 @@
 
 namespace {
 
-// The line that holds the character before position: one more than the
-// line feeds before it.
-long lineBefore(const std::string& text, std::streamoff position) {
-  return 1 + std::count(text.begin(), text.begin() + position - 1, '\n');
-}
+// Lines of a text, counted up to positions that only move forward.
+class LineCounter {
+ public:
+  explicit LineCounter(const std::string& text) : text_(text) {}
+  // The line that holds the character at position: one more than the line
+  // feeds before it.
+  long lineAt(std::streamoff position) {
+    const auto end = text_.begin() + position;
+    lineEnds_ += std::count(text_.begin() + counted_, end, '\n');
+    counted_ = position;
+    return lineEnds_ + 1;
+  }
+
+ private:
+  const std::string& text_;
+  std::streamoff counted_ = 0;
+  long lineEnds_ = 0;
+};
 
 void notExecuted(std::ostream& out, char command, long line) {
   out << "Command " << command << " on line " << line
@@ -24,8 +37,9 @@ std::string modelCommandOutput(const std::string& commandFile) {
   std::ostringstream out;
   std::map<std::string, double> balances;
   char command = 0;
+  LineCounter lines(commandFile);
   while (in >> command) {
-    const long line = lineBefore(commandFile, in.tellg());
+    const long line = lines.lineAt(in.tellg() - std::streamoff{1});
     std::string name;
     double number = 0;
     switch (command) {

@@ -1,5 +1,7 @@
 // Runs a fuzz target over saved inputs, as an ordinary test: every file
-// named on the command line, or found in a directory named there.
+// named on the command line, or found in a directory named there. A path
+// that does not exist, or a directory without a file, fails the run: a
+// corpus that went missing must not pass as replayed.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -27,15 +30,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path path(argv[i]);
     std::vector<std::filesystem::path> files;
-    if (std::filesystem::is_directory(path)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
         if (entry.is_regular_file()) files.push_back(entry.path());
       }
-    } else {
+    } else if (std::filesystem::is_regular_file(path, error)) {
       files.push_back(path);
+    }
+    if (files.empty()) {
+      std::fprintf(stderr, "replay: no input in %s\n", argv[i]);
+      return 1;
     }
     for (const auto& file : files) replay(file), ++replayed;
   }
   std::printf("replayed %d inputs\n", replayed);
-  return 0;
+  return replayed > 0 ? 0 : 1;
 }

@@ -48,7 +48,7 @@ TEST(AccountTest, BalanceKeepsFullPrecisionWhileTextRoundsToSixDigits) {
 
   Account sum("Adro", 0.2);
   sum.deposit(0.1);
-  EXPECT_NE(sum.getBalance(), 0.3);  // the binary sum is not exactly 0.3
+  EXPECT_EQ(sum.getBalance(), 0.30000000000000004);  // the double sum, not rounded to cents
   EXPECT_EQ(textForm(sum), "Adro   0.3\n");
 }
 
@@ -89,7 +89,6 @@ TEST(AccountTest, NameIsWrittenAsIsAndGetNameReturnsACopy) {
   const Account account("Adro", 1);
   std::string name = account.getName();
   name += "changed";
-  EXPECT_EQ(name, "Adrochanged");
   EXPECT_EQ(account.getName(), "Adro");
   EXPECT_EQ(textForm(account), "Adro   1\n");
 }

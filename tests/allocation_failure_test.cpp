@@ -47,6 +47,7 @@ void releaseHook(void* block) noexcept {
 namespace {
 
 using maptest::entries;
+using maptest::keys;
 using maptest::shape;
 
 // Runs operation with the n-th allocation failing, n = 1, 2, ..., calling
@@ -135,6 +136,51 @@ TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
     EXPECT_EQ(failures, c.allocations) << before;
     EXPECT_EQ(map.find(key), &extra);
   }
+}
+
+// Keys past std::string's own small buffer, so that each takes a block of
+// its own: a node released without its key leaves that block behind.
+std::string longKey(const std::string& stem) { return stem + std::string(40, '.'); }
+
+// Every map releases, when it ends or is assigned, each block it took: its
+// keys and its slabs. The counter sees what a leak checker would.
+TEST(MapReleaseTest, EveryWayAMapEndsReleasesAllItTook) {
+  Account shared("shared", 1);  // the values matter not here
+  const auto fill = [&shared](Map& map, std::initializer_list<const char*> stems) {
+    for (const char* stem : stems) map.insert(longKey(stem), &shared);
+  };
+  const long before = liveBlocks;
+  {
+    // Move assignment into a map that holds entries of its own.
+    Map target;
+    fill(target, {"M", "D", "T"});
+    Map source;
+    fill(source, {"K", "A"});
+    target = std::move(source);
+    EXPECT_EQ(keys(target), (std::vector<std::string>{longKey("A"), longKey("K")}));
+  }
+  EXPECT_EQ(liveBlocks, before) << "after a move assignment";
+  {
+    // Left children with right subtrees, at several levels.
+    Map map;
+    fill(map, {"P", "H", "X", "D", "L", "J", "N", "B", "F", "K", "O", "T"});
+    const Map copy(map);
+    Map assigned;
+    fill(assigned, {"Q", "E", "G"});
+    assigned = copy;
+  }
+  EXPECT_EQ(liveBlocks, before) << "after releasing left children with right subtrees";
+  {
+    // More nodes than the first slabs hold, and removals in between.
+    Map map;
+    for (int i = 0; i < 10000; ++i) {
+      map.insert(longKey(std::to_string(i * 7919 % 10000)), &shared);
+      if (i % 3 == 0) map.remove(longKey(std::to_string(i * 7 % 10000)));
+    }
+    Map copy(map);
+    copy = Map(map);
+  }
+  EXPECT_EQ(liveBlocks, before) << "after maps of many slabs";
 }
 
 // Discards what is written to it.

@@ -84,6 +84,16 @@ TEST(CommandsTest, OnlyTheFiveLettersStartACommand) {
   }
 }
 
+// Amounts that one exact multiplication cannot convert: a deposit and a
+// withdrawal of the same value, written with 16 and with 17 digits, cancel.
+TEST(CommandsTest, AmountsAreReadAsCorrectlyRoundedDoubles) {
+  std::istringstream input("A a 0 D 949.9935341904599 a W 949.99353419045990 a O");
+  EXPECT_EQ(runOn(input),
+            "Inserted a with balance of 0, the map has now 1 item(s)\n"
+            "a deposit of 949.994 successful\na withdrawal of 949.994 successful\n"
+            "Bank Accounts: \na = a   0\n");
+}
+
 // A read that fails, as a file's does on an I/O error, ends the command
 // phase; the command it cuts short is not executed, so a name cut short is
 // never taken for another account's.

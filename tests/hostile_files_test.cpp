@@ -34,6 +34,7 @@ TEST_F(HostileFilesTest, UnusualBytesInNames) {
   std::string high;
   for (int byte = 128; byte < 256; ++byte) high += static_cast<char>(byte);
   const std::string huge(1 << 20, 'x');
+  const std::string longName(5000, 'n');
   const struct {
     const char* label;
     std::string file;
@@ -47,6 +48,14 @@ TEST_F(HostileFilesTest, UnusualBytesInNames) {
            " = " + high + "   4\n"},
       {"1 MiB name", "A " + huge + " 5\nR " + huge + "\n",
        inserted(huge, "5", 1) + huge + " was removed, the map has now 0 item(s)\n"},
+      // Lines longer than the output buffer, with shorter text before them.
+      {"5,000-byte name", "A " + longName + " 5\nA " + longName + " 6\nO\nD 1 " + longName +
+                              "\nW 2 " + longName + "\nR " + longName + "\nD 3 " + longName,
+       inserted(longName, "5", 1) + longName + " was not inserted because of duplicate key\n" +
+           "Bank Accounts: \n" + longName + " = " + longName + "   5\n" + longName +
+           " deposit of 1 successful\n" + longName + " withdrawal of 2 successful\n" + longName +
+           " was removed, the map has now 0 item(s)\n" + longName +
+           " deposit failed. The account does not exist\n"},
       {"CR LF and lone CR", "A Adro 1\r\nD 2 Adro\rW\r3\rAdro\rO\r",
        inserted("Adro", "1", 1) + "Adro deposit of 2 successful\nAdro withdrawal of 3 successful\n"
                                   "Bank Accounts: \nAdro = Adro   0\n"},
@@ -97,6 +106,54 @@ TEST_F(HostileFilesTest, RandomBytesMatchTheModel) {
   std::generate(bytes.begin(), bytes.end(), [&random] { return static_cast<char>(random()); });
   expectCommandFile(bytes, modelCommandOutput(bytes), "uniform random bytes");
 
+  // Random bytes in the shape of commands, so that the run goes deep: any
+  // byte in names and between commands, numbers of any form, whitespace of
+  // every kind.
+  const auto anyByte = [&random] { return static_cast<char>(random()); };
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto token = [&](std::size_t length) {
+    std::string text;
+    while (text.size() < length) {
+      const char c = anyByte();
+      if (!isSpace(c)) text += c;
+    }
+    return text;
+  };
+  const auto number = [&random] {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    text += std::to_string(random() % 100000);
+    if (random() % 2 == 0) text += "." + std::to_string(random() % 1000);
+    if (random() % 5 == 0) text += "e" + std::to_string(static_cast<int>(random() % 40) - 20);
+    return text;
+  };
+  const char* const spaces[] = {" ", "\n", "\r\n", "\t", "\v", "\f", "  \n "};
+  const auto space = [&] { return std::string(spaces[random() % 7]); };
+  std::string shaped;
+  std::vector<std::string> names;
+  for (int i = 0; i < 20000; ++i) {
+    if (names.empty() || random() % 3 == 0) names.push_back(token(1 + random() % 12));
+    const std::string& name = names[random() % names.size()];
+    const char letter = random() % 500 == 0 ? 'O' : "ADWRA"[random() % 5];  // few long listings
+    shaped += letter;
+    if (letter == 'A') shaped += space() + name + space() + number();
+    if (letter == 'D' || letter == 'W') shaped += space() + number() + space() + name;
+    if (letter == 'R') shaped += space() + name;
+    shaped += space();
+    // A byte that is no letter and no whitespace is skipped by itself.
+    const char skipped = anyByte();
+    if (std::string("ADWRO").find(skipped) == std::string::npos && !isSpace(skipped)) {
+      shaped += skipped;
+    }
+    shaped += space();
+  }
+  shaped += "W 1x";
+  const std::string expected = modelCommandOutput(shaped);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 20000);
+  expectCommandFile(shaped, expected, "random bytes in the shape of commands");
+}
+
+TEST_F(HostileFilesTest, RandomCommandsMatchTheModel) {
+  std::mt19937 random(20261223);
   // Well-formed commands in random layout, over few names so that most
   // commands hit, with a bad operand only at the very end.
   const char* const names[] = {"Adro", "adro", "Adros", "\x80\xff", "T", "Tolven"};

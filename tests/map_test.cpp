@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -82,6 +83,31 @@ TEST_F(MapTest, KeysOrderByUnsignedBytesThenLength) {
   EXPECT_TRUE(map.contains(nul));
   EXPECT_FALSE(map.contains(std::string("a\0c", 3)));
   EXPECT_TRUE(map.contains(""));
+}
+
+// Keys that agree in their first eight bytes are told apart by the bytes
+// after them, in every tree shape that their order of insertion makes.
+TEST_F(MapTest, KeysSharingTheirFirstEightBytesOrderAndMatchByTheRest) {
+  std::vector<std::string> present{"abcdefgh", "abcdefgh1", "abcdefgh2", "abcdefgh10",
+                                   std::string("abcdefgh\0", 9), "abcdefg\xff"};
+  const std::vector<std::string> absent{"abcdefgh0", "abcdefgh3", "abcdefgh11", "abcdefgh\x01",
+                                        "abcdefg", std::string("abcdefgh1\0", 10)};
+  std::sort(present.begin(), present.end());
+  const std::vector<std::string> sorted = present;
+  do {
+    Map map = build(present);
+    ASSERT_EQ(keys(map), sorted);
+    for (const std::string& key : present) ASSERT_EQ(map.find(key)->getName(), key);
+    for (const std::string& key : absent) ASSERT_FALSE(map.contains(key)) << key;
+    // Removed in the reverse of their order of insertion.
+    std::vector<std::string> left = sorted;
+    for (auto key = present.rbegin(); key != present.rend(); ++key) {
+      for (const std::string& other : absent) ASSERT_FALSE(map.remove(other));
+      ASSERT_TRUE(map.remove(*key));
+      left.erase(std::find(left.begin(), left.end(), *key));
+      ASSERT_EQ(keys(map), left);
+    }
+  } while (std::next_permutation(present.begin(), present.end()));
 }
 
 TEST_F(MapTest, PrintWritesOneLinePerEntryInKeyOrder) {

@@ -52,6 +52,15 @@ TEST(FormatNumberTest, MatchesTheStreamAtRoundingEdges) {
                           1e-5,
                           12.345678,
                           0.1 + 0.2,
+                          0.1234567,
+                          0.5,
+                          0.9999994,
+                          0.99999951,
+                          100000.0,
+                          100000.4,
+                          100000.5,
+                          654321.5,
+                          999999.49,
                           1.5e6,
                           1e15,
                           1e300,
@@ -73,9 +82,12 @@ TEST(FormatNumberTest, MatchesTheStreamOnSweeps) {
   }
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> wide(-2e6, 2e6);
+  std::uniform_real_distribution<double> belowOne(-1, 1);
   for (int i = 0; i < 200000; ++i) {
     const double value = wide(random);
     ASSERT_EQ(fastText(value), streamText(value)) << value;
+    const double small = belowOne(random);
+    ASSERT_EQ(fastText(small), streamText(small)) << small;
   }
 }
 
@@ -106,6 +118,23 @@ TEST(ExtractNumberTest, MatchesTheStream) {
       "1e23",
       "123456789012345",
       "1234567890123456",
+      // 15, 16 and 17 significant digits, where one multiplication or
+      // division by an exact power of ten stops being exact.
+      "999999999999999",
+      "9999999999999999",
+      "99999999999999999",
+      "942667551665174.3",
+      "9603846436529217e-4",
+      "949.9935341904599",
+      "949.99353419045990",
+      "0.9999999999999999",
+      // Powers of ten just past the exact ones, and far past them.
+      "94865727734428e-23",
+      "824513240697360e23",
+      "588669333023221e-23",
+      "1e220",
+      "-1e-220",
+      "12345e218",
       "0.000000000000001",
       "9007199254740993",
       "4.35",
