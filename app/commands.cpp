@@ -63,7 +63,8 @@ class Line {
 // also depend on its flags, precision and locale.
 template <typename... Parts>
 bool writesAsLine(const std::ostream& out) {
-  constexpr bool hasNumbers = ((std::is_arithmetic_v<Parts> && !std::is_same_v<Parts, char>) || ...);
+  constexpr bool hasNumbers =
+      ((std::is_arithmetic_v<Parts> && !std::is_same_v<Parts, char>) || ...);
   return hasNumbers ? hasDefaultNumberFormat(out) : out.width() == 0;
 }
 

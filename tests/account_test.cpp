@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST(AccountTest, NameIsWrittenAsIsAndGetNameReturnsACopy) {
   EXPECT_EQ(textForm(Account(bytes, 1)), bytes + "   1\n");
 
   const Account account("Adro", 1);
-  std::string name = account.getName();
-  name += "changed";
+  // A copy, not a view of the record's own text.
+  static_assert(std::is_same_v<decltype(account.getName()), std::string>);
   EXPECT_EQ(account.getName(), "Adro");
   EXPECT_EQ(textForm(account), "Adro   1\n");
 }

@@ -49,8 +49,9 @@ TEST_F(HostileFilesTest, UnusualBytesInNames) {
       {"1 MiB name", "A " + huge + " 5\nR " + huge + "\n",
        inserted(huge, "5", 1) + huge + " was removed, the map has now 0 item(s)\n"},
       // Lines longer than the output buffer, with shorter text before them.
-      {"5,000-byte name", "A " + longName + " 5\nA " + longName + " 6\nO\nD 1 " + longName +
-                              "\nW 2 " + longName + "\nR " + longName + "\nD 3 " + longName,
+      {"5,000-byte name",
+       "A " + longName + " 5\nA " + longName + " 6\nO\nD 1 " + longName + "\nW 2 " + longName +
+           "\nR " + longName + "\nD 3 " + longName,
        inserted(longName, "5", 1) + longName + " was not inserted because of duplicate key\n" +
            "Bank Accounts: \n" + longName + " = " + longName + "   5\n" + longName +
            " deposit of 1 successful\n" + longName + " withdrawal of 2 successful\n" + longName +

@@ -88,21 +88,23 @@ TEST_F(MapTest, KeysOrderByUnsignedBytesThenLength) {
 // Keys that agree in their first eight bytes are told apart by the bytes
 // after them, in every tree shape that their order of insertion makes.
 TEST_F(MapTest, KeysSharingTheirFirstEightBytesOrderAndMatchByTheRest) {
-  std::vector<std::string> present{"abcdefgh", "abcdefgh1", "abcdefgh2", "abcdefgh10",
-                                   std::string("abcdefgh\0", 9), "abcdefg\xff"};
-  const std::vector<std::string> absent{"abcdefgh0", "abcdefgh3", "abcdefgh11", "abcdefgh\x01",
-                                        "abcdefg", std::string("abcdefgh1\0", 10)};
+  std::vector<std::string> present{
+      "abcdefgh",   "abcdefgh1", "abcdefgh2", "abcdefgh10", std::string("abcdefgh\0", 9),
+      "abcdefg\xff"};
+  const std::vector<std::string> absent{"abcdefgh0",  "abcdefgh3",
+                                        "abcdefgh11", "abcdefgh\x01",
+                                        "abcdefg",    std::string("abcdefgh1\0", 10)};
   std::sort(present.begin(), present.end());
   const std::vector<std::string> sorted = present;
   do {
     Map map = build(present);
     ASSERT_EQ(keys(map), sorted);
-    for (const std::string& key : present) ASSERT_EQ(map.find(key)->getName(), key);
-    for (const std::string& key : absent) ASSERT_FALSE(map.contains(key)) << key;
+    for (const std::string& key : present) EXPECT_EQ(map.find(key)->getName(), key);
+    for (const std::string& key : absent) EXPECT_FALSE(map.contains(key)) << key;
     // Removed in the reverse of their order of insertion.
     std::vector<std::string> left = sorted;
     for (auto key = present.rbegin(); key != present.rend(); ++key) {
-      for (const std::string& other : absent) ASSERT_FALSE(map.remove(other));
+      for (const std::string& other : absent) EXPECT_FALSE(map.remove(other)) << other;
       ASSERT_TRUE(map.remove(*key));
       left.erase(std::find(left.begin(), left.end(), *key));
       ASSERT_EQ(keys(map), left);

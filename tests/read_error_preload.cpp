@@ -37,22 +37,22 @@ const Target& target() {
 
 bool isTarget(int descriptor) {
   struct stat status {};
-  return target().known && ::fstat(descriptor, &status) == 0 &&
-         status.st_dev == target().device && status.st_ino == target().inode;
+  return target().known && ::fstat(descriptor, &status) == 0 && status.st_dev == target().device &&
+         status.st_ino == target().inode;
 }
 
 }  // namespace
 
-extern "C" ssize_t read(int descriptor, void* buffer, std::size_t count) {
+extern "C" ssize_t read(int fd, void* buf, std::size_t nbytes) {  // the names of <unistd.h>
   static const auto next = reinterpret_cast<ReadFunction>(::dlsym(RTLD_NEXT, "read"));
   static std::size_t passed = 0;  // bytes of the target read so far
-  if (!isTarget(descriptor)) return next(descriptor, buffer, count);
+  if (!isTarget(fd)) return next(fd, buf, nbytes);
   if (passed >= target().limit) {
     errno = EIO;
     return -1;
   }
   const std::size_t room = target().limit - passed;
-  const ssize_t got = next(descriptor, buffer, count < room ? count : room);
+  const ssize_t got = next(fd, buf, nbytes < room ? nbytes : room);
   if (got > 0) passed += static_cast<std::size_t>(got);
   return got;
 }

@@ -86,7 +86,8 @@ TEST_F(SurroundingsTest, AClosedPipeEndsTheRunByItsSignal) {
   writeFile(dir_ / "stdin", (dir_ / "commands").string() + "\n");
   const std::string dir = dir_.string();
   const std::string command = "{ '" + std::string(BANK_PROGRAM) + "' <'" + dir + "/stdin' 2>'" +
-                              dir + "/err'; echo $? >'" + dir + "/status'; } | head -c 10 >/dev/null";
+                              dir + "/err'; echo $? >'" + dir +
+                              "/status'; } | head -c 10 >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(readFile(dir_ / "status"), std::to_string(128 + SIGPIPE) + "\n");
   EXPECT_EQ(readFile(dir_ / "err"), "");
@@ -106,7 +107,8 @@ TEST_F(SurroundingsTest, AReadErrorPartWayEndsTheCommandPhaseAndSaysSo) {
   const std::size_t lastWhole = commands.size();
   commands += "R " + std::string(60, 'n') + "\n";
   while (commands.size() < 3 * cut) commands += "A late 1\n";
-  const long cutLine = std::count(commands.begin(), commands.begin() + static_cast<long>(lastWhole), '\n') + 1;
+  const long cutLine =
+      std::count(commands.begin(), commands.begin() + static_cast<long>(lastWhole), '\n') + 1;
   const fs::path file = dir_ / "commands";
   writeFile(file, commands);
   const std::string inject = "LD_PRELOAD='" + std::string(READ_ERROR_PRELOAD) +
@@ -115,8 +117,8 @@ TEST_F(SurroundingsTest, AReadErrorPartWayEndsTheCommandPhaseAndSaysSo) {
 
   const ProgramRun run = runTyping(file.string() + "\n", "true", inject);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "bank: cannot read command file '" + file.string() +
-                         "': Input/output error\n");
+  EXPECT_EQ(run.err,
+            "bank: cannot read command file '" + file.string() + "': Input/output error\n");
   const std::string want = "Enter filename: " + modelCommandOutput(commands.substr(0, lastWhole)) +
                            "Command R on line " + std::to_string(cutLine) +
                            " not executed: missing or invalid operand\n" + demonstration();

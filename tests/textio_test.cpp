@@ -135,6 +135,10 @@ TEST(ExtractNumberTest, MatchesTheStream) {
       "1e220",
       "-1e-220",
       "12345e218",
+      // Exponents whose digits run past the exact powers while the fraction
+      // brings the sum back within them.
+      "0.000000000000001e300",
+      "123.456e250",
       "0.000000000000001",
       "9007199254740993",
       "4.35",

@@ -303,10 +303,9 @@ bool extractWord(std::istream& in, SmallText& word) {
   BufferCursor cursor(in);
   if (skipWhitespace(in, cursor) == kEnd) return false;
   word.clear();
-  const int stop = cursor.takeWhile([](int next) { return !isSpace(next); },
-                                    [&word](const char* run, std::size_t length) {
-                                      word.append(run, length);
-                                    });
+  const int stop =
+      cursor.takeWhile([](int next) { return !isSpace(next); },
+                       [&word](const char* run, std::size_t length) { word.append(run, length); });
   if (stop == kEnd) in.setstate(std::ios_base::eofbit);
   return !in.fail();  // a failed read of the buffer made it bad
 }

@@ -46,7 +46,7 @@ class FileInput : public std::istream {
     int_type underflow() override;
 
    private:
-    static constexpr std::size_t kCapacity = 64 * 1024;
+    static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
     std::istream& stream_;
     std::unique_ptr<char[]> text_;
   };
