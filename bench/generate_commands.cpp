@@ -1,61 +1,200 @@
-// Writes a large command file to standard output.
-//   generate_commands random COUNT NAMES SEED   COUNT well-formed commands over
-//       NAMES random names: a quarter A, the rest mostly D and W with decimal
-//       amounts, some R
-//   generate_commands sorted COUNT              COUNT A commands, names ascending,
-//                                               then a deposit to each, scattered
+// Writes a large command file of one kind of ledger to standard output,
+// the same for the same arguments.
+//
+// usage: generate_commands WORKLOAD COUNT [SEED]
+//
+// Workloads (COUNT commands each, about):
+//   random       over COUNT / 4 random names of 5 to 12 letters: a quarter A,
+//                the rest mostly D and W with decimal amounts, some R
+//   prefixed     as random, over account ids that share long prefixes
+//                (customer-000123456, ACCT-2026-000001: 16 to 40 bytes)
+//   listing      COUNT / 40 accounts, then 40 listings of them all
+//   absent       as random, but 80% of the D, W and R name no account
+//   long-amounts as random, with amounts of 16 to 20 significant digits
+//   scientific   as random, with amounts in exponent notation (1.5e3)
+//   large        as random, with amounts of 1e7 and more
+//   tiny         as random, with amounts under 1e-4
+//   churn        accounts added and removed again, a few hundred alive
+//   long-names   as random, over names of 1 to 10 KB
+//   ascending    COUNT / 2 A with names in ascending order, then a deposit
+//                to each, scattered (the tree's worst case: a chain)
+//   descending   the same with names in descending order
+//   zigzag       names alternately from both ends inwards
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-void randomCommands(long count, long nameCount, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::vector<std::string> names(static_cast<std::size_t>(nameCount));
-  for (auto& name : names) {
-    const auto length = 5 + random() % 8;
-    for (unsigned i = 0; i < length; ++i) name += static_cast<char>('a' + random() % 26);
-    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+using Random = std::mt19937_64;
+using Amount = std::function<std::string(Random&)>;
+using Namer = std::function<std::string(Random&, long)>;
+
+std::string cents(Random& random) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(random() % 100000) / 100);
+  return text;
+}
+
+std::string longMantissa(Random& random) {
+  std::string text = std::to_string(random() % 100000);
+  text += '.';
+  const auto digits = 11 + random() % 5;  // 16 to 20 significant digits
+  for (unsigned i = 0; i < digits; ++i) text += static_cast<char>('0' + random() % 10);
+  return text;
+}
+
+std::string scientific(Random& random) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3e", static_cast<double>(random() % 100000) / 7);
+  return text;
+}
+
+std::string large(Random& random) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", 1e7 + static_cast<double>(random() % 100000000000));
+  return text;
+}
+
+std::string tiny(Random& random) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9f", static_cast<double>(random() % 99999) * 1e-9);
+  return text;
+}
+
+std::string letters(Random& random, long /*index*/) {
+  std::string name;
+  const auto length = 5 + random() % 8;
+  for (unsigned i = 0; i < length; ++i) name += static_cast<char>('a' + random() % 26);
+  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name;
+}
+
+std::string accountId(Random& random, long /*index*/) {
+  char text[64];
+  switch (random() % 3) {
+    case 0: std::snprintf(text, sizeof text, "customer-%09lu", random() % 1000000000); break;
+    case 1: std::snprintf(text, sizeof text, "ACCT-2026-%06lu", random() % 1000000); break;
+    default:
+      std::snprintf(text, sizeof text, "eu-west.branch-0042.savings.%012lu",
+                    random() % 1000000000000);
   }
+  return text;
+}
+
+std::string longName(Random& random, long /*index*/) {
+  std::string name(1024 + random() % (9 * 1024), 'x');
+  for (std::size_t i = 0; i < name.size(); i += 97)
+    name[i] = static_cast<char>('a' + random() % 26);
+  return name;
+}
+
+// COUNT commands over COUNT / 4 names; absentPercent of D, W and R go to
+// names that were never added.
+void ledger(long count, Random& random, const Namer& namer, const Amount& amount,
+            unsigned absentPercent = 0) {
+  std::vector<std::string> names(static_cast<std::size_t>(std::max(1L, count / 4)));
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = namer(random, static_cast<long>(i));
   for (long i = 0; i < count; ++i) {
     const std::string& name = names[random() % names.size()];
     const auto roll = random() % 100;
-    const double amount = static_cast<double>(random() % 100000) / 100;
+    const bool absent = random() % 100 < absentPercent;
+    const std::string target = absent ? namer(random, -1) + "-closed" : name;
     if (roll < 25) {
-      std::printf("A %s %.2f\n", name.c_str(), amount);
+      std::printf("A %s %s\n", name.c_str(), amount(random).c_str());
     } else if (roll < 60) {
-      std::printf("D %.2f %s\n", amount, name.c_str());
+      std::printf("D %s %s\n", amount(random).c_str(), target.c_str());
     } else if (roll < 95) {
-      std::printf("W %.2f %s\n", amount, name.c_str());
+      std::printf("W %s %s\n", amount(random).c_str(), target.c_str());
     } else {
-      std::printf("R %s\n", name.c_str());
+      std::printf("R %s\n", target.c_str());
     }
   }
 }
 
-// The adds make a chain as long as the map; each deposit then walks down it
-// to its account (7919 is prime: for a count that is not a multiple of it,
-// i * 7919 % count visits every name once).
-void sortedCommands(long count) {
-  for (long i = 0; i < count; ++i) std::printf("A acct%08ld %ld\n", i, i % 1000);
-  for (long i = 0; i < count; ++i) std::printf("D 1.5 acct%08ld\n", i * 7919 % count);
+void listing(long count, Random& random) {
+  const long accounts = std::max(1L, count / 40);
+  for (long i = 0; i < accounts; ++i) {
+    std::printf("A %s %s\n", letters(random, i).c_str(), cents(random).c_str());
+  }
+  for (int i = 0; i < 40; ++i) std::printf("O\n");
+}
+
+void churn(long count, Random& random) {
+  std::vector<std::string> alive;
+  for (long i = 0; i < count; ++i) {
+    if (alive.size() < 300 || random() % 2 == 0) {
+      alive.push_back(letters(random, i) + std::to_string(i));
+      std::printf("A %s %s\n", alive.back().c_str(), cents(random).c_str());
+    } else {
+      const std::size_t at = random() % alive.size();
+      std::printf("R %s\n", alive[at].c_str());
+      alive[at] = alive.back();
+      alive.pop_back();
+    }
+  }
+}
+
+// The adds make a chain (or two, for zigzag); each deposit then walks down
+// it to its account (7919 is prime: for a count that is not a multiple of
+// it, i * 7919 % count visits every name once).
+void sorted(long count, const char* order) {
+  const long accounts = std::max(1L, count / 2);
+  std::vector<long> ids(static_cast<std::size_t>(accounts));
+  for (long i = 0; i < accounts; ++i) {
+    if (std::strcmp(order, "ascending") == 0) {
+      ids[static_cast<std::size_t>(i)] = i;
+    } else if (std::strcmp(order, "descending") == 0) {
+      ids[static_cast<std::size_t>(i)] = accounts - 1 - i;
+    } else {
+      ids[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : accounts - 1 - i / 2;
+    }
+  }
+  for (const long id : ids) std::printf("A acct%08ld %ld\n", id, id % 1000);
+  for (long i = 0; i < accounts; ++i) std::printf("D 1.5 acct%08ld\n", i * 7919 % accounts);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "random") == 0) {
-    randomCommands(std::atol(argv[2]), std::atol(argv[3]),
-                   static_cast<unsigned>(std::atol(argv[4])));
-  } else if (argc == 3 && std::strcmp(argv[1], "sorted") == 0) {
-    sortedCommands(std::atol(argv[2]));
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: %s WORKLOAD COUNT [SEED]  (see the source for the workloads)\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::string workload = argv[1];
+  const long count = std::atol(argv[2]);
+  Random random(argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1);
+  if (workload == "random") {
+    ledger(count, random, letters, cents);
+  } else if (workload == "prefixed") {
+    ledger(count, random, accountId, cents);
+  } else if (workload == "listing") {
+    listing(count, random);
+  } else if (workload == "absent") {
+    ledger(count, random, letters, cents, 80);
+  } else if (workload == "long-amounts") {
+    ledger(count, random, letters, longMantissa);
+  } else if (workload == "scientific") {
+    ledger(count, random, letters, scientific);
+  } else if (workload == "large") {
+    ledger(count, random, letters, large);
+  } else if (workload == "tiny") {
+    ledger(count, random, letters, tiny);
+  } else if (workload == "churn") {
+    churn(count, random);
+  } else if (workload == "long-names") {
+    ledger(count, random, longName, cents);
+  } else if (workload == "ascending" || workload == "descending" || workload == "zigzag") {
+    sorted(count, workload.c_str());
   } else {
-    std::fprintf(stderr, "usage: %s random COUNT NAMES SEED | sorted COUNT\n", argv[0]);
+    std::fprintf(stderr, "%s: no workload %s\n", argv[0], workload.c_str());
     return 2;
   }
   return 0;
