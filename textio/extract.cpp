@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <streambuf>
 #include <string_view>
@@ -135,11 +136,8 @@ bool ready(std::istream& in) {
   return false;
 }
 
-// The stream's slot (see std::ios_base::iword) for the line feeds skipped.
-int lineEndsSlot() {
-  static const int slot = std::ios_base::xalloc();
-  return slot;
-}
+// The streams' slot (see std::ios_base::iword) for the line feeds skipped.
+const int kLineEndsSlot = std::ios_base::xalloc();
 
 // The rest of the sentry's work: skips whitespace, and fails the stream
 // (with eofbit) when the input ends first. Returns the first character
@@ -151,7 +149,7 @@ int skipWhitespace(std::istream& in, BufferCursor& cursor) {
                                  [&lineEnds](const char* run, std::size_t length) {
                                    lineEnds += std::count(run, run + length, '\n');
                                  });
-  if (lineEnds != 0) in.iword(lineEndsSlot()) += lineEnds;
+  if (lineEnds != 0) in.iword(kLineEndsSlot) += lineEnds;
   if (c == kEnd) in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
   return c;
 }
@@ -286,20 +284,131 @@ bool convertNumber(std::string_view text, double& number) {
   return true;
 }
 
+// The fast paths. Each extraction first tries the get area alone: when the
+// text it takes and the character that ends that text both lie inside the
+// area, it scans the bytes in place and steps the buffer past them at once.
+// Otherwise (the area ends first, or there is none) it takes the general
+// path above, from the start: the fast path has changed nothing by then.
+
+// Skips the whitespace at the start of [next, end), counting its line
+// feeds into lineEnds.
+const char* skipSpaces(const char* next, const char* end, long& lineEnds) {
+  for (; next != end && isSpace(Traits::to_int_type(*next)); ++next) lineEnds += *next == '\n';
+  return next;
+}
+
+// Eight bytes at a time: the first byte of [next, end) that may be
+// whitespace (one of 0 to 32), or a point within eight bytes of end.
+const char* skipToPossibleSpace(const char* next, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+  for (; end - next >= 8; next += 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, next, sizeof bytes);
+    // A high bit where some byte is below 33 (exact: no byte is reported
+    // that is not, though a byte above one that is may also be).
+    if (((bytes - kOnes * 33) & ~bytes & kHighBits) != 0) return next;
+  }
+  return next;
+}
+
+// The end of the word that starts at next, or end when it runs to it.
+const char* wordEnd(const char* next, const char* end) {
+  for (;;) {
+    next = skipToPossibleSpace(next, end);
+    const char* const block = std::min(next + 8, end);
+    for (; next != block; ++next) {
+      if (isSpace(Traits::to_int_type(*next))) return next;
+    }
+    if (next == end) return end;
+  }
+}
+
+// The end of the number text that starts at next, by the rules of
+// scanNumber(), gathering its short form; nullptr when the text may run on
+// past end.
+const char* scanNumberText(const char* next, const char* end, ShortNumber& number) {
+  if (next != end && (*next == '+' || *next == '-')) {
+    if (*next == '-') number.setNegative();
+    ++next;
+  }
+  bool mantissa = false;
+  if (next != end && *next == '0') {
+    number.addDigit(0, false);
+    mantissa = true;
+    while (next != end && *next == '0') ++next;
+  }
+  bool point = false;
+  bool exponent = false;
+  for (; next != end; ++next) {
+    const char c = *next;
+    if (isDigit(c)) {
+      if (exponent) {
+        number.addExponentDigit(c - '0');
+      } else {
+        number.addDigit(c - '0', point);
+      }
+      mantissa = true;
+    } else if (c == '.' && !point && !exponent) {
+      point = true;
+    } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+      exponent = true;
+      number.startExponent();
+      if (next + 1 == end) return nullptr;
+      if (next[1] == '+' || next[1] == '-') {
+        if (next[1] == '-') number.setExponentNegative();
+        ++next;
+      }
+    } else {
+      return next;
+    }
+  }
+  return nullptr;
+}
+
+// Steps the buffer from the start of its get area to stop, and counts the
+// line ends passed on the way.
+void commit(std::istream& in, std::streambuf& buffer, const char* stop, long lineEnds) {
+  GetArea::consume(buffer, stop - GetArea::next(buffer));
+  if (lineEnds != 0) in.iword(kLineEndsSlot) += lineEnds;
+}
+
 }  // namespace
 
 bool extractChar(std::istream& in, char& c) {
   if (!ready(in)) return false;
+  std::streambuf& buffer = *in.rdbuf();
+  const char* const end = GetArea::end(buffer);
+  long lineEnds = 0;
+  const char* const first = skipSpaces(GetArea::next(buffer), end, lineEnds);
+  if (first != end) {
+    c = *first;
+    commit(in, buffer, first + 1, lineEnds);
+    return true;
+  }
   BufferCursor cursor(in);
-  const int first = skipWhitespace(in, cursor);
-  if (first == kEnd) return false;
-  c = Traits::to_char_type(first);
+  const int next = skipWhitespace(in, cursor);
+  if (next == kEnd) return false;
+  c = Traits::to_char_type(next);
   cursor.skip();
   return true;
 }
 
 bool extractWord(std::istream& in, SmallText& word) {
   if (!ready(in)) return false;
+  std::streambuf& buffer = *in.rdbuf();
+  const char* const end = GetArea::end(buffer);
+  long lineEnds = 0;
+  const char* const first = skipSpaces(GetArea::next(buffer), end, lineEnds);
+  if (first != end) {
+    const char* const stop = wordEnd(first, end);
+    if (stop != end) {
+      word.clear();
+      word.append(first, static_cast<std::size_t>(stop - first));
+      commit(in, buffer, stop, lineEnds);
+      return true;
+    }
+  }
   BufferCursor cursor(in);
   if (skipWhitespace(in, cursor) == kEnd) return false;
   word.clear();
@@ -310,10 +419,25 @@ bool extractWord(std::istream& in, SmallText& word) {
   return !in.fail();  // a failed read of the buffer made it bad
 }
 
-long lineNumber(std::istream& in) { return in.iword(lineEndsSlot()) + 1; }
+long lineNumber(std::istream& in) { return in.iword(kLineEndsSlot) + 1; }
 
 bool extractNumber(std::istream& in, double& number) {
   if (!ready(in)) return false;
+  std::streambuf& buffer = *in.rdbuf();
+  const char* const end = GetArea::end(buffer);
+  long lineEnds = 0;
+  const char* const first = skipSpaces(GetArea::next(buffer), end, lineEnds);
+  if (first != end) {
+    ShortNumber parts;
+    if (const char* const stop = scanNumberText(first, end, parts)) {
+      const bool converted =
+          parts.convert(number) ||
+          convertNumber(std::string_view(first, static_cast<std::size_t>(stop - first)), number);
+      commit(in, buffer, stop, lineEnds);
+      if (!converted) in.setstate(std::ios_base::failbit);
+      return converted;
+    }
+  }
   BufferCursor cursor(in);
   const int c = skipWhitespace(in, cursor);
   if (c == kEnd) return false;
