@@ -19,6 +19,12 @@ namespace {
 // One outcome line, built on the stack and sent in one write.
 class Line {
  public:
+  // A literal's length is known here, so its copy needs no call.
+  template <std::size_t N>
+  Line& operator<<(const char (&literal)[N]) {
+    text_.append(literal, N - 1);
+    return *this;
+  }
   Line& operator<<(std::string_view text) {
     text_.append(text.data(), text.size());
     return *this;
@@ -90,8 +96,8 @@ void reportNotExecuted(char command, long line) {
 struct MoneyCommand {
   char letter;
   void (Account::*operation)(double amount);
-  const char* done;    // between the name and the amount
-  const char* failed;  // after the name
+  std::string_view done;    // between the name and the amount
+  std::string_view failed;  // after the name
 };
 
 constexpr MoneyCommand kDeposit{'D', &Account::deposit, " deposit of ",

@@ -174,6 +174,32 @@ TEST(ExtractNumberTest, MatchesTheStream) {
   expectSameNumbers(many);
 }
 
+// Names are scanned eight bytes at a time: a whitespace byte, or a control
+// byte that belongs to the name, at every position of a block, and blocks
+// that cross the buffer's refills, end the name where >> ends it.
+TEST(ExtractTest, WordsEndAtTheirFirstWhitespaceWherever) {
+  const char stops[] = {' ', '\t', '\n', '\v', '\f', '\r', '\0', '\x01', '\x08', '\x0e',
+                        '\x1f', '!', '\x80', '\xff'};
+  for (const std::size_t chunk : {0U, 5U, 64U, 4096U}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      for (const char stop : stops) {
+        std::string text(24, 'w');
+        text[at] = stop;
+        text += " tail";
+        std::istringstream standard(text);
+        ChunkedBuffer buffer(text, chunk);
+        std::istream fast(&buffer);
+        for (unsigned step = 0; standard; ++step) {
+          const BothExtracted extracted = extractBoth(1, fast, standard);
+          ASSERT_EQ(extracted.fastOk, extracted.standardOk) << at << " " << int{stop};
+          ASSERT_TRUE(extracted.sameValue) << "chunk " << chunk << ", byte " << int{stop}
+                                           << " at " << at << ", step " << step;
+        }
+      }
+    }
+  }
+}
+
 // The same extractions through buffers that hand the text out 0 (no get
 // area), 1, 2, 3 or 7 characters at a time, against >> on a string stream:
 // results, values, states and positions agree at every step.

@@ -26,6 +26,40 @@ bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
+// The end of the whitespace that starts at next: its first other byte, or
+// end.
+const char* spacesEnd(const char* next, const char* end) {
+  while (next != end && isSpace(Traits::to_int_type(*next))) ++next;
+  return next;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "wordEnd() reads words little-endian");
+
+// The end of the word that starts at next: its first whitespace byte, or
+// end. Eight bytes at a time: a word byte is above 32 or one of the few
+// control bytes that are no whitespace, so a block without a byte below 33
+// is all word.
+const char* wordEnd(const char* next, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+  while (end - next >= 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, next, sizeof bytes);
+    // The high bit of each byte below 33; the lowest one marked is exact
+    // (a borrow can mark only bytes above it).
+    const std::uint64_t low = (bytes - kOnes * 33) & ~bytes & kHighBits;
+    if (low == 0) {
+      next += 8;
+      continue;
+    }
+    next += static_cast<unsigned>(__builtin_ctzll(low)) / 8;  // little-endian
+    if (isSpace(Traits::to_int_type(*next))) return next;
+    ++next;  // a control byte that belongs to the word
+  }
+  while (next != end && !isSpace(Traits::to_int_type(*next))) ++next;
+  return next;
+}
+
 // A stream buffer's get area: the characters it has read ahead and not yet
 // handed out. Its members are protected; a derived class may still form
 // pointers to them that work on any stream buffer. Never instantiated.
@@ -80,23 +114,24 @@ class BufferCursor {
     return current();
   }
 
-  // Steps past the characters for which keep() holds, handing each run of
-  // them to take(run, length); returns the first for which it fails, or
-  // kEnd. The same as a loop of current() and advance(), a run at a time.
-  template <typename Keep, typename Take>
-  int takeWhile(Keep keep, Take take) {
+  // Steps past a run of characters, handing each piece of it to
+  // take(piece, length); returns the character after it, or kEnd.
+  // runEnd(first, end) finds where a run that starts at first stops within
+  // [first, end). The same as a loop of current() and advance(), a get
+  // area at a time.
+  template <typename RunEnd, typename Take>
+  int takeRun(RunEnd runEnd, Take take) {
     for (;;) {
       char* const run = next_;
-      char* const end = end_;
-      char* stop = run;
-      while (stop != end && keep(Traits::to_int_type(*stop))) ++stop;
+      char* const stop = run + (runEnd(run, end_) - run);
       next_ = stop;
       if (stop != run) take(run, static_cast<std::size_t>(stop - run));
-      if (stop != end) return Traits::to_int_type(*stop);  // keep() failed on it
+      if (stop != end_) return Traits::to_int_type(*stop);  // the run stopped at it
       const int c = refill();
-      if (c == kEnd || !keep(c)) return c;
+      if (c == kEnd) return c;
+      const char taken = Traits::to_char_type(c);
+      if (runEnd(&taken, &taken + 1) == &taken) return c;  // c does not continue it
       if (next_ == end_) {  // a buffer that keeps no get area
-        const char taken = Traits::to_char_type(c);
         take(&taken, 1);
         in_.ignore();
       }
@@ -145,7 +180,7 @@ const int kLineEndsSlot = std::ios_base::xalloc();
 // counting the line feeds here counts every one that the stream passes.
 int skipWhitespace(std::istream& in, BufferCursor& cursor) {
   long lineEnds = 0;
-  const int c = cursor.takeWhile([](int next) { return isSpace(next); },
+  const int c = cursor.takeRun(spacesEnd,
                                  [&lineEnds](const char* run, std::size_t length) {
                                    lineEnds += std::count(run, run + length, '\n');
                                  });
@@ -154,72 +189,18 @@ int skipWhitespace(std::istream& in, BufferCursor& cursor) {
   return c;
 }
 
-constexpr int kMaxExactPower = 22;
-constexpr int kMaxExactDigits = 15;  // any 15-digit integer is an exact double
-
-// Powers of ten that are exact doubles.
-constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The parts of a number gathered while it is scanned, for the common short
-// case: a mantissa of at most 15 digits and a power of ten of at most 22
-// are both exact, so the one multiplication or division rounds as strtod
-// does.
-class ShortNumber {
- public:
-  void setNegative() { negative_ = true; }
-  void addDigit(int digit, bool fraction) {
-    if (++digits_ <= kMaxExactDigits) mantissa_ = mantissa_ * 10 + static_cast<unsigned>(digit);
-    if (fraction) --scale_;
-  }
-  void startExponent() { inExponent_ = true; }
-  void setExponentNegative() { exponentNegative_ = true; }
-  void addExponentDigit(int digit) {
-    ++exponentDigits_;
-    if (exponent_ <= kMaxExactPower) exponent_ = exponent_ * 10 + digit;
-  }
-
-  // The value, when it is such a short number; false otherwise (the
-  // general conversion then decides).
-  bool convert(double& number) const {
-    if (digits_ == 0 || digits_ > kMaxExactDigits) return false;
-    if (inExponent_ && (exponentDigits_ == 0 || exponent_ > kMaxExactPower)) return false;
-    const int power = scale_ + (exponentNegative_ ? -exponent_ : exponent_);
-    if (power < -kMaxExactPower || power > kMaxExactPower) return false;
-    const auto value = static_cast<double>(mantissa_);
-    const double magnitude =
-        power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
-    number = negative_ ? -magnitude : magnitude;
-    return true;
-  }
-
- private:
-  std::uint64_t mantissa_ = 0;
-  int digits_ = 0;  // in the mantissa, each counted
-  int scale_ = 0;   // minus the digits after the decimal point
-  int exponent_ = 0;
-  int exponentDigits_ = 0;
-  bool negative_ = false;
-  bool inExponent_ = false;
-  bool exponentNegative_ = false;
-};
-
-// Collects the characters a number extraction consumes, by the same rules:
-// a sign, the first of any leading zeros, digits, one decimal point before
-// any exponent, and after at least one digit an 'e' or 'E' with its own
-// optional sign and digits. Gathers the short form of the number as it
-// goes. Returns the character that stopped it.
-int scanNumber(BufferCursor& cursor, int c, SmallText& text, ShortNumber& number) {
+// Collects the characters a number extraction consumes: a sign, the first
+// of any leading zeros, digits, one decimal point before any exponent, and
+// after at least one digit an 'e' or 'E' with its own optional sign and
+// digits. Returns the character that stopped it.
+int scanNumber(BufferCursor& cursor, int c, SmallText& text) {
   if (c == '+' || c == '-') {
-    if (c == '-') number.setNegative();
     text.push_back(static_cast<char>(c));
     c = cursor.advance();
   }
   bool mantissa = false;
   if (c == '0') {
     text.push_back('0');
-    number.addDigit(0, false);
     mantissa = true;
     while (c == '0') c = cursor.advance();
   }
@@ -227,27 +208,18 @@ int scanNumber(BufferCursor& cursor, int c, SmallText& text, ShortNumber& number
   bool exponent = false;
   while (c != kEnd) {
     if (isDigit(c)) {
-      text.push_back(static_cast<char>(c));
-      if (exponent) {
-        number.addExponentDigit(c - '0');
-      } else {
-        number.addDigit(c - '0', point);
-      }
       mantissa = true;
     } else if (c == '.' && !point && !exponent) {
-      text.push_back('.');
       point = true;
     } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-      text.push_back('e');
-      number.startExponent();
       exponent = true;
+      text.push_back('e');
       c = cursor.advance();
       if (c != '+' && c != '-') continue;  // look at this one again
-      if (c == '-') number.setExponentNegative();
-      text.push_back(static_cast<char>(c));
     } else {
       break;
     }
+    text.push_back(static_cast<char>(c));
     c = cursor.advance();
   }
   return c;
@@ -293,77 +265,77 @@ bool convertNumber(std::string_view text, double& number) {
 // Skips the whitespace at the start of [next, end), counting its line
 // feeds into lineEnds.
 const char* skipSpaces(const char* next, const char* end, long& lineEnds) {
+  if (next != end && *next == ' ') ++next;  // the common separator
   for (; next != end && isSpace(Traits::to_int_type(*next)); ++next) lineEnds += *next == '\n';
   return next;
 }
 
-// Eight bytes at a time: the first byte of [next, end) that may be
-// whitespace (one of 0 to 32), or a point within eight bytes of end.
-const char* skipToPossibleSpace(const char* next, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-  for (; end - next >= 8; next += 8) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, next, sizeof bytes);
-    // A high bit where some byte is below 33 (exact: no byte is reported
-    // that is not, though a byte above one that is may also be).
-    if (((bytes - kOnes * 33) & ~bytes & kHighBits) != 0) return next;
+constexpr int kMaxExactPower = 22;
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+
+// Powers of ten that are exact doubles.
+constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Steps past the digits at next, counting them, and appends them to value
+// while it stays below 10^17 (further digits are counted only).
+const char* takeDigits(const char* next, const char* end, std::uint64_t& value, int& count) {
+  constexpr std::uint64_t kRoom = 100000000000000000U;
+  for (; next != end && isDigit(*next); ++next, ++count) {
+    if (value < kRoom) value = value * 10 + static_cast<unsigned>(*next - '0');
   }
   return next;
 }
 
-// The end of the word that starts at next, or end when it runs to it.
-const char* wordEnd(const char* next, const char* end) {
-  for (;;) {
-    next = skipToPossibleSpace(next, end);
-    const char* const block = std::min(next + 8, end);
-    for (; next != block; ++next) {
-      if (isSpace(Traits::to_int_type(*next))) return next;
-    }
-    if (next == end) return end;
+// Reads the number text that starts at first, by the rules of
+// scanNumber(). Sets stop to its end, or to nullptr when the text may run
+// on past end (number is then unset); otherwise answers as
+// convertNumber() does. The common case is converted here: a mantissa of
+// at most 2^53 and a power of ten of at most 22 are both exact, so one
+// multiplication or division rounds as strtod does.
+bool parseNumber(const char* first, const char* end, const char*& stop, double& number) {
+  stop = nullptr;
+  const char* next = first;
+  const bool negative = next != end && *next == '-';
+  if (next != end && (*next == '+' || *next == '-')) ++next;
+  const char* const mantissaStart = next;
+  while (next != end && *next == '0') ++next;  // leading zeros add nothing
+  std::uint64_t mantissa = 0;
+  int digits = 0;  // of the mantissa, leading zeros not counted
+  next = takeDigits(next, end, mantissa, digits);
+  int fractionDigits = 0;
+  bool hasMantissa = next != mantissaStart;
+  if (next != end && *next == '.') {
+    const char* const fraction = ++next;
+    next = takeDigits(next, end, mantissa, fractionDigits);
+    digits += fractionDigits;
+    hasMantissa = hasMantissa || next != fraction;
   }
-}
-
-// The end of the number text that starts at next, by the rules of
-// scanNumber(), gathering its short form; nullptr when the text may run on
-// past end.
-const char* scanNumberText(const char* next, const char* end, ShortNumber& number) {
-  if (next != end && (*next == '+' || *next == '-')) {
-    if (*next == '-') number.setNegative();
-    ++next;
+  std::uint64_t exponent = 0;
+  int exponentDigits = 0;
+  bool exponentNegative = false;
+  const bool hasExponent = hasMantissa && next != end && (*next == 'e' || *next == 'E');
+  if (hasExponent) {
+    if (++next == end) return false;
+    exponentNegative = *next == '-';
+    if (*next == '+' || *next == '-') ++next;
+    next = takeDigits(next, end, exponent, exponentDigits);
   }
-  bool mantissa = false;
-  if (next != end && *next == '0') {
-    number.addDigit(0, false);
-    mantissa = true;
-    while (next != end && *next == '0') ++next;
+  if (next == end) return false;
+  stop = next;
+  const bool exact = hasMantissa && (!hasExponent || exponentDigits > 0) && digits <= 17 &&
+                     mantissa <= kMaxExactMantissa && exponent <= 1000;
+  const int power = (exponentNegative ? -static_cast<int>(exponent) : static_cast<int>(exponent)) -
+                    fractionDigits;
+  if (exact && power >= -kMaxExactPower && power <= kMaxExactPower) {
+    const auto value = static_cast<double>(mantissa);
+    const double magnitude =
+        power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
+    number = negative ? -magnitude : magnitude;
+    return true;
   }
-  bool point = false;
-  bool exponent = false;
-  for (; next != end; ++next) {
-    const char c = *next;
-    if (isDigit(c)) {
-      if (exponent) {
-        number.addExponentDigit(c - '0');
-      } else {
-        number.addDigit(c - '0', point);
-      }
-      mantissa = true;
-    } else if (c == '.' && !point && !exponent) {
-      point = true;
-    } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-      exponent = true;
-      number.startExponent();
-      if (next + 1 == end) return nullptr;
-      if (next[1] == '+' || next[1] == '-') {
-        if (next[1] == '-') number.setExponentNegative();
-        ++next;
-      }
-    } else {
-      return next;
-    }
-  }
-  return nullptr;
+  return convertNumber(std::string_view(first, static_cast<std::size_t>(stop - first)), number);
 }
 
 // Steps the buffer from the start of its get area to stop, and counts the
@@ -413,7 +385,7 @@ bool extractWord(std::istream& in, SmallText& word) {
   if (skipWhitespace(in, cursor) == kEnd) return false;
   word.clear();
   const int stop =
-      cursor.takeWhile([](int next) { return !isSpace(next); },
+      cursor.takeRun(wordEnd,
                        [&word](const char* run, std::size_t length) { word.append(run, length); });
   if (stop == kEnd) in.setstate(std::ios_base::eofbit);
   return !in.fail();  // a failed read of the buffer made it bad
@@ -428,11 +400,9 @@ bool extractNumber(std::istream& in, double& number) {
   long lineEnds = 0;
   const char* const first = skipSpaces(GetArea::next(buffer), end, lineEnds);
   if (first != end) {
-    ShortNumber parts;
-    if (const char* const stop = scanNumberText(first, end, parts)) {
-      const bool converted =
-          parts.convert(number) ||
-          convertNumber(std::string_view(first, static_cast<std::size_t>(stop - first)), number);
+    const char* stop = nullptr;
+    const bool converted = parseNumber(first, end, stop, number);
+    if (stop != nullptr) {
       commit(in, buffer, stop, lineEnds);
       if (!converted) in.setstate(std::ios_base::failbit);
       return converted;
@@ -442,9 +412,12 @@ bool extractNumber(std::istream& in, double& number) {
   const int c = skipWhitespace(in, cursor);
   if (c == kEnd) return false;
   SmallText text;
-  ShortNumber parts;
-  const bool ended = scanNumber(cursor, c, text, parts) == kEnd;
-  const bool converted = parts.convert(number) || convertNumber(text.view(), number);
+  const bool ended = scanNumber(cursor, c, text) == kEnd;
+  text.push_back(' ');  // ends the text for parseNumber()
+  const std::string_view collected = text.view();
+  const char* stop = nullptr;
+  const bool converted =
+      parseNumber(collected.data(), collected.data() + collected.size(), stop, number);
   if (ended || !converted) {
     in.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
                 (converted ? std::ios_base::goodbit : std::ios_base::failbit));
