@@ -278,12 +278,14 @@ constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Steps past the digits at next, counting them, and appends them to value
-// while it stays below 10^17 (further digits are counted only).
-const char* takeDigits(const char* next, const char* end, std::uint64_t& value, int& count) {
-  constexpr std::uint64_t kRoom = 100000000000000000U;
-  for (; next != end && isDigit(*next); ++next, ++count) {
-    if (value < kRoom) value = value * 10 + static_cast<unsigned>(*next - '0');
+// Steps past the digits at next and appends them to value, which holds
+// them exactly while they are at most 19 (beyond, it wraps: the caller
+// counts them from the pointers).
+const char* takeDigits(const char* next, const char* end, std::uint64_t& value) {
+  for (; next != end; ++next) {
+    const unsigned digit = static_cast<unsigned char>(*next) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
   }
   return next;
 }
@@ -301,39 +303,44 @@ bool parseNumber(const char* first, const char* end, const char*& stop, double& 
   if (next != end && (*next == '+' || *next == '-')) ++next;
   const char* const mantissaStart = next;
   while (next != end && *next == '0') ++next;  // leading zeros add nothing
+  const char* const significant = next;
   std::uint64_t mantissa = 0;
-  int digits = 0;  // of the mantissa, leading zeros not counted
-  next = takeDigits(next, end, mantissa, digits);
-  int fractionDigits = 0;
+  next = takeDigits(next, end, mantissa);
+  std::ptrdiff_t digits = next - significant;
+  std::ptrdiff_t fractionDigits = 0;
   bool hasMantissa = next != mantissaStart;
   if (next != end && *next == '.') {
     const char* const fraction = ++next;
-    next = takeDigits(next, end, mantissa, fractionDigits);
+    next = takeDigits(next, end, mantissa);
+    fractionDigits = next - fraction;
     digits += fractionDigits;
-    hasMantissa = hasMantissa || next != fraction;
+    hasMantissa = hasMantissa || fractionDigits != 0;
   }
   std::uint64_t exponent = 0;
-  int exponentDigits = 0;
+  std::ptrdiff_t exponentDigits = 1;  // none written counts as exact 0
   bool exponentNegative = false;
-  const bool hasExponent = hasMantissa && next != end && (*next == 'e' || *next == 'E');
-  if (hasExponent) {
+  if (hasMantissa && next != end && (*next == 'e' || *next == 'E')) {
     if (++next == end) return false;
     exponentNegative = *next == '-';
     if (*next == '+' || *next == '-') ++next;
-    next = takeDigits(next, end, exponent, exponentDigits);
+    const char* const exponentStart = next;
+    next = takeDigits(next, end, exponent);
+    exponentDigits = next - exponentStart;
   }
   if (next == end) return false;
   stop = next;
-  const bool exact = hasMantissa && (!hasExponent || exponentDigits > 0) && digits <= 17 &&
-                     mantissa <= kMaxExactMantissa && exponent <= 1000;
-  const int power = (exponentNegative ? -static_cast<int>(exponent) : static_cast<int>(exponent)) -
-                    fractionDigits;
-  if (exact && power >= -kMaxExactPower && power <= kMaxExactPower) {
-    const auto value = static_cast<double>(mantissa);
-    const double magnitude =
-        power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
-    number = negative ? -magnitude : magnitude;
-    return true;
+  if (hasMantissa && exponentDigits > 0 && exponentDigits <= 4 && digits <= 19 &&
+      mantissa <= kMaxExactMantissa) {
+    const auto power = (exponentNegative ? -static_cast<std::ptrdiff_t>(exponent)
+                                         : static_cast<std::ptrdiff_t>(exponent)) -
+                       fractionDigits;
+    if (power >= -kMaxExactPower && power <= kMaxExactPower) {
+      const auto value = static_cast<double>(mantissa);
+      const double magnitude =
+          power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
+      number = negative ? -magnitude : magnitude;
+      return true;
+    }
   }
   return convertNumber(std::string_view(first, static_cast<std::size_t>(stop - first)), number);
 }
