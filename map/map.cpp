@@ -1,17 +1,48 @@
 #include "map/map.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <ostream>
 
 #include "account/account.h"
 
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "wordAt() swaps little-endian words");
+
+// Eight bytes of a key from at, most significant first.
+std::uint64_t wordAt(std::string_view key, std::size_t at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, key.data() + at, sizeof word);
+  return __builtin_bswap64(word);
+}
+
+// How key orders against other when their first eight bytes are equal:
+// below zero, zero or above. Keys with long common prefixes (account ids)
+// meet this on every level of a walk, so the rest is compared eight bytes
+// at a time in place rather than through a call.
+int compareRest(std::string_view key, std::string_view other) {
+  const std::size_t common = std::min(key.size(), other.size());
+  std::size_t at = 8;
+  for (; at + 8 <= common; at += 8) {
+    const std::uint64_t mine = wordAt(key, at);
+    const std::uint64_t theirs = wordAt(other, at);
+    if (mine != theirs) return mine < theirs ? -1 : 1;
+  }
+  for (; at < common; ++at) {
+    const auto mine = static_cast<unsigned char>(key[at]);
+    const auto theirs = static_cast<unsigned char>(other[at]);
+    if (mine != theirs) return mine < theirs ? -1 : 1;
+  }
+  return key.size() == other.size() ? 0 : key.size() < other.size() ? -1 : 1;
+}
+
 // How key, whose keyPrefix() is prefix, orders against node's key: below
 // zero, zero or above.
 int compareTo(std::uint64_t prefix, std::string_view key, const Node& node) {
   if (prefix != node.prefix) return prefix < node.prefix ? -1 : 1;
-  return key.compare(node.key);
+  return compareRest(key, node.key);
 }
 
 // Follows the search path for key from link and returns the link that holds

@@ -178,8 +178,8 @@ TEST(ExtractNumberTest, MatchesTheStream) {
 // byte that belongs to the name, at every position of a block, and blocks
 // that cross the buffer's refills, end the name where >> ends it.
 TEST(ExtractTest, WordsEndAtTheirFirstWhitespaceWherever) {
-  const char stops[] = {' ', '\t', '\n', '\v', '\f', '\r', '\0', '\x01', '\x08', '\x0e',
-                        '\x1f', '!', '\x80', '\xff'};
+  const char stops[] = {' ',    '\t',   '\n',   '\v',   '\f', '\r',   '\0',
+                        '\x01', '\x08', '\x0e', '\x1f', '!',  '\x80', '\xff'};
   for (const std::size_t chunk : {0U, 5U, 64U, 4096U}) {
     for (std::size_t at = 0; at < 20; ++at) {
       for (const char stop : stops) {
@@ -192,8 +192,8 @@ TEST(ExtractTest, WordsEndAtTheirFirstWhitespaceWherever) {
         for (unsigned step = 0; standard; ++step) {
           const BothExtracted extracted = extractBoth(1, fast, standard);
           ASSERT_EQ(extracted.fastOk, extracted.standardOk) << at << " " << int{stop};
-          ASSERT_TRUE(extracted.sameValue) << "chunk " << chunk << ", byte " << int{stop}
-                                           << " at " << at << ", step " << step;
+          ASSERT_TRUE(extracted.sameValue)
+              << "chunk " << chunk << ", byte " << int{stop} << " at " << at << ", step " << step;
         }
       }
     }

@@ -131,7 +131,7 @@ class BufferCursor {
       if (c == kEnd) return c;
       const char taken = Traits::to_char_type(c);
       if (runEnd(&taken, &taken + 1) == &taken) return c;  // c does not continue it
-      if (next_ == end_) {  // a buffer that keeps no get area
+      if (next_ == end_) {                                 // a buffer that keeps no get area
         take(&taken, 1);
         in_.ignore();
       }
@@ -180,10 +180,9 @@ const int kLineEndsSlot = std::ios_base::xalloc();
 // counting the line feeds here counts every one that the stream passes.
 int skipWhitespace(std::istream& in, BufferCursor& cursor) {
   long lineEnds = 0;
-  const int c = cursor.takeRun(spacesEnd,
-                                 [&lineEnds](const char* run, std::size_t length) {
-                                   lineEnds += std::count(run, run + length, '\n');
-                                 });
+  const int c = cursor.takeRun(spacesEnd, [&lineEnds](const char* run, std::size_t length) {
+    lineEnds += std::count(run, run + length, '\n');
+  });
   if (lineEnds != 0) in.iword(kLineEndsSlot) += lineEnds;
   if (c == kEnd) in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
   return c;
@@ -391,9 +390,8 @@ bool extractWord(std::istream& in, SmallText& word) {
   BufferCursor cursor(in);
   if (skipWhitespace(in, cursor) == kEnd) return false;
   word.clear();
-  const int stop =
-      cursor.takeRun(wordEnd,
-                       [&word](const char* run, std::size_t length) { word.append(run, length); });
+  const int stop = cursor.takeRun(
+      wordEnd, [&word](const char* run, std::size_t length) { word.append(run, length); });
   if (stop == kEnd) in.setstate(std::ios_base::eofbit);
   return !in.fail();  // a failed read of the buffer made it bad
 }
