@@ -1,65 +1,102 @@
 #!/usr/bin/env bash
-# Times bank against the baseline program on the same large command files
-# and prints the figures: median wall time of alternating runs, output to a
-# file; user-space instructions from callgrind; the map micro benchmarks.
+# The benchmark matrix (make bench): bank against the baseline program on
+# every kind of ledger that generate_commands makes, with fixed seeds.
+#
+# 1. User-space instructions (valgrind --tool=callgrind) of bank and the
+#    baseline on each workload at a tenth of the timing size, after checking
+#    that their outputs are byte-identical; with the target ratio of each.
+# 2. Wall time of bank against the write floor (the same output, one write
+#    per line, no other work) on the random ledger at its timing size and at
+#    ten times it, output to a file: medians of alternating runs.
+# 3. The map micro benchmarks (Google Benchmark), where they were built.
+#
 # usage: run_bench.sh BUILD_DIR [RUNS]
 set -euo pipefail
-build=$1 runs=${2:-7}
+build=$1 runs=${2:-5}
 work=$build/bench/data
-mkdir -p "$work"
 generate=$build/bench/generate_commands
-"$generate" random 300000 75000 1 >"$work/random300k.txt"
-"$generate" random 30000 7500 2 >"$work/random30k.txt"
-"$generate" sorted 20000 >"$work/sorted20k.txt"
+mkdir -p "$work"
 
-# Milliseconds of one run of PROGRAM on FILE, its output kept in OUT.
-run_ms() {
-  local program=$1 file=$2 out=$3 start end
-  start=$(date +%s%N)
-  printf '%s\n' "$file" | "$program" >"$out"
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
-
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
-# Alternating runs of bank and the baseline; prints both medians and their ratio.
-compare() {
-  local file=$1 label=$2 bank_times=() base_times=()
-  for _ in $(seq "$runs"); do
-    bank_times+=("$(run_ms "$build/bank" "$file" "$work/bank.out")")
-    base_times+=("$(run_ms "$build/bench/baseline" "$file" "$work/baseline.out")")
-  done
-  cmp -s "$work/bank.out" "$work/baseline.out" || { echo "outputs differ on $file"; exit 1; }
-  local bank base
-  bank=$(printf '%s\n' "${bank_times[@]}" | median)
-  base=$(printf '%s\n' "${base_times[@]}" | median)
-  printf '%-52s bank %6s ms   baseline %6s ms   ratio %s\n' "$label" "$bank" "$base" \
-    "$(awk -v a="$bank" -v b="$base" 'BEGIN {printf "%.2f", a / b}')"
-  base_ms=$base
-}
+# Runs PROGRAM on FILE, typing the name at the prompt, output to OUT.
+run() { printf '%s\n' "$2" | "$1" >"$3"; }
 
 instructions() {
   printf '%s\n' "$2" | valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" \
     2>&1 >/dev/null | sed -n 's/.*Collected : //p'
 }
 
+# workload | commands | target ratio (at most; "-" where none is set) | note
+rows=(
+  "random|30000|0.18|over 7,500 names of 5 to 12 letters"
+  "prefixed|30000|0.22|ids with long common prefixes, 16 to 40 bytes"
+  "listing|80000|0.25|2,000 accounts, listed 40 times"
+  "absent|30000|0.22|80% of D, W and R on names that do not exist"
+  "long-amounts|30000|0.25|amounts of 16 to 20 significant digits"
+  "scientific|30000|0.22|amounts in exponent notation"
+  "large|30000|0.22|amounts of 1e7 and more"
+  "tiny|30000|0.22|amounts under 1e-4"
+  "churn|30000|0.22|adds and removes, a few hundred accounts alive"
+  "long-names|3000|0.50|names of 1 to 10 KB"
+  "ascending|4000|-|the tree's worst case by design: a chain"
+  "descending|4000|-|the tree's worst case by design: a chain"
+  "zigzag|4000|-|the tree's worst case by design: two chains"
+)
+
 echo "machine: $(nproc) cores, $(uname -m), $(g++ --version | head -1)"
-compare "$work/random300k.txt" "300,000 random commands, median of $runs:"
-floor_times=()
-for _ in $(seq "$runs"); do
-  start=$(date +%s%N)
-  "$build/bench/write_floor" "$work/baseline.out" >"$work/floor.out"
-  floor_times+=($((($(date +%s%N) - start) / 1000000)))
+echo
+echo "| workload | commands | bank | baseline | bank / baseline | target | met |"
+echo "|---|---|---|---|---|---|---|"
+for row in "${rows[@]}"; do
+  IFS='|' read -r name count target note <<<"$row"
+  file=$work/$name.txt
+  "$generate" "$name" "$count" 1 >"$file"
+  run "$build/bank" "$file" "$work/bank.out"
+  run "$build/bench/baseline" "$file" "$work/baseline.out"
+  cmp -s "$work/bank.out" "$work/baseline.out" || { echo "outputs differ on $name"; exit 1; }
+  bank=$(instructions "$build/bank" "$file")
+  base=$(instructions "$build/bench/baseline" "$file")
+  got=$(ratio "$bank" "$base")
+  met="by design"
+  [ "$target" = - ] || met=$(awk -v g="$got" -v t="$target" 'BEGIN {print g <= t ? "yes" : "no"}')
+  printf '| %s (%s) | %s | %.1f M | %.1f M | %s | %s | %s |\n' "$name" "$note" "$count" \
+    "$(ratio "$bank" 1000000)" "$(ratio "$base" 1000000)" "$got" "$target" "$met"
 done
-cmp -s "$work/floor.out" "$work/baseline.out" || { echo "the floor wrote other text"; exit 1; }
-floor_ms=$(printf '%s\n' "${floor_times[@]}" | median)
-printf '%-52s      %6s ms                        ratio %s\n' \
-  "  the same lines, one write each, no work:" "$floor_ms" \
-  "$(awk -v a="$floor_ms" -v b="$base_ms" 'BEGIN {printf "%.2f", a / b}')"
-compare "$work/sorted20k.txt" "20,000 sorted adds, 20,000 deposits, median of $runs:"
-bank_ir=$(instructions "$build/bank" "$work/random30k.txt")
-base_ir=$(instructions "$build/bench/baseline" "$work/random30k.txt")
-printf '%-52s bank %9s   baseline %9s   ratio %s\n' "30,000 commands, user-space instructions:" \
-  "$bank_ir" "$base_ir" "$(awk -v a="$bank_ir" -v b="$base_ir" 'BEGIN {printf "%.2f", a / b}')"
-"$build/bench/map_bench" --benchmark_min_time=0.5
+
+# The write floor on the text of IN, written to OUT.
+floor() { "$build/bench/write_floor" "$1" >"$2"; }
+
+# Milliseconds of one run of a command line.
+milliseconds() {
+  local start
+  start=$(date +%s%N)
+  "$@"
+  echo $((($(date +%s%N) - start) / 1000000))
+}
+
+echo
+echo "| random ledger, output to a file | bank | write floor | bank / floor | target |"
+echo "|---|---|---|---|---|"
+for size in "300000|1.3" "3000000|1.5"; do
+  IFS='|' read -r count target <<<"$size"
+  file=$work/random$count.txt
+  "$generate" random "$count" 1 >"$file"
+  run "$build/bank" "$file" "$work/bank.out"
+  bank_times=() floor_times=()
+  for _ in $(seq "$runs"); do
+    bank_times+=("$(milliseconds run "$build/bank" "$file" "$work/timed.out")")
+    floor_times+=("$(milliseconds floor "$work/bank.out" "$work/floor.out")")
+  done
+  cmp -s "$work/floor.out" "$work/bank.out" || { echo "the floor wrote other text"; exit 1; }
+  bank=$(printf '%s\n' "${bank_times[@]}" | median)
+  floor=$(printf '%s\n' "${floor_times[@]}" | median)
+  printf '| %s commands over %s names, median of %s | %s ms | %s ms | %s | %s |\n' \
+    "$count" "$((count / 4))" "$runs" "$bank" "$floor" "$(ratio "$bank" "$floor")" "$target"
+done
+
+if [ -x "$build/bench/map_bench" ]; then
+  echo
+  "$build/bench/map_bench" --benchmark_min_time=0.5
+fi

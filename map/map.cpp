@@ -20,16 +20,19 @@ std::uint64_t wordAt(std::string_view key, std::size_t at) {
 
 // How key orders against other when their first eight bytes are equal:
 // below zero, zero or above. Keys with long common prefixes (account ids)
-// meet this on every level of a walk, so the rest is compared eight bytes
-// at a time in place rather than through a call.
+// meet this on every level of a walk: their next bytes, up to the length
+// of a long id, are compared eight at a time in place; longer common
+// prefixes go on as strings.
 int compareRest(std::string_view key, std::string_view other) {
+  constexpr std::size_t kInPlace = 40;
   const std::size_t common = std::min(key.size(), other.size());
   std::size_t at = 8;
-  for (; at + 8 <= common; at += 8) {
+  for (; at + 8 <= common && at < kInPlace; at += 8) {
     const std::uint64_t mine = wordAt(key, at);
     const std::uint64_t theirs = wordAt(other, at);
     if (mine != theirs) return mine < theirs ? -1 : 1;
   }
+  if (common > kInPlace) return key.substr(at).compare(other.substr(at));
   for (; at < common; ++at) {
     const auto mine = static_cast<unsigned char>(key[at]);
     const auto theirs = static_cast<unsigned char>(other[at]);

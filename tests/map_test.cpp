@@ -112,6 +112,39 @@ TEST_F(MapTest, KeysSharingTheirFirstEightBytesOrderAndMatchByTheRest) {
   } while (std::next_permutation(present.begin(), present.end()));
 }
 
+// Keys that share long beginnings, of every length around the eight-byte
+// words that a compare reads in place and past them, against std::map.
+TEST_F(MapTest, KeysWithLongCommonPrefixesOrderAsStdMap) {
+  std::mt19937 random(11);
+  for (const std::size_t shared : {8U, 12U, 15U, 16U, 17U, 24U, 39U, 40U, 41U, 48U, 100U}) {
+    const std::string stem(shared, 'k');
+    std::vector<std::string> universe;
+    for (int i = 0; i < 60; ++i) {
+      std::string key = stem.substr(0, shared - random() % 3);
+      const auto extra = random() % 12;
+      for (unsigned j = 0; j < extra; ++j) key += "\0k\x7f\x80\xff"[random() % 5];
+      universe.push_back(key);
+    }
+    Map map;
+    std::map<std::string, Account*> model;
+    for (int step = 0; step < 400; ++step) {
+      const std::string& key = universe[random() % universe.size()];
+      if (random() % 3 == 0) {
+        ASSERT_EQ(map.remove(key), model.erase(key) == 1) << shared;
+      } else {
+        Account* value = account(key);
+        ASSERT_EQ(map.insert(key, value), model.emplace(key, value).second) << shared;
+      }
+      const std::string& probe = universe[random() % universe.size()];
+      const auto it = model.find(probe);
+      ASSERT_EQ(map.find(probe), it == model.end() ? nullptr : it->second) << shared;
+    }
+    std::vector<std::string> want;
+    for (const auto& entry : model) want.push_back(entry.first);
+    ASSERT_EQ(keys(map), want) << shared;
+  }
+}
+
 TEST_F(MapTest, PrintWritesOneLinePerEntryInKeyOrder) {
   Map map = build({"Kestrind", "Adro", "Tolven"});
   EXPECT_EQ(listing(map), "Adro = Adro   0\nKestrind = Kestrind   0\nTolven = Tolven   0\n");
