@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,63 +11,58 @@
 
 #include "account/account.h"
 #include "map/map.h"
+#include "textio/buffer_areas.h"
 #include "textio/extract.h"
 #include "textio/format.h"
 #include "textio/small_text.h"
 
 namespace {
 
-// One outcome line, built on the stack and sent in one write.
-class Line {
- public:
-  // A literal's length is known here, so its copy needs no call.
-  template <std::size_t N>
-  Line& operator<<(const char (&literal)[N]) {
-    text_.append(literal, N - 1);
-    return *this;
-  }
-  Line& operator<<(std::string_view text) {
-    text_.append(text.data(), text.size());
-    return *this;
-  }
-  Line& operator<<(char c) {
-    text_.push_back(c);
-    return *this;
-  }
-  Line& operator<<(double number) {
-    char text[kMaxNumberText];
-    text_.append(text, formatNumber(number, text));
-    return *this;
-  }
-  template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer>>>
-  Line& operator<<(Integer count) {
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-    text_.append(digits, static_cast<std::size_t>(end - digits));
-    return *this;
-  }
+// The parts of an outcome line: the most characters each can take, and
+// its text written at out (which has room for that many).
+template <std::size_t N>
+constexpr std::size_t longest(const char (&/*literal*/)[N]) {
+  return N - 1;
+}
+std::size_t longest(std::string_view text) { return text.size(); }
+constexpr std::size_t longest(char /*c*/) { return 1; }
+constexpr std::size_t longest(double /*number*/) { return kMaxNumberText; }
+constexpr std::size_t longest(long /*count*/) { return 24; }
+constexpr std::size_t longest(std::int32_t /*count*/) { return 24; }
 
-  // Writes the line and a line end to standard output, then flushes: what
-  // write() and flush() do, straight to the stream's buffer.
-  void send() {
-    text_.push_back('\n');
-    const std::string_view text = text_.view();
-    const auto length = static_cast<std::streamsize>(text.size());
-    if (!std::cout.good()) {
-      std::cout.setstate(std::ios_base::failbit);
-    } else if (std::cout.rdbuf()->sputn(text.data(), length) != length ||
-               std::cout.rdbuf()->pubsync() == -1) {
-      std::cout.setstate(std::ios_base::badbit);
-    }
-  }
+// A literal's length is known here, so its copy needs no call.
+template <std::size_t N>
+char* put(char* out, const char (&literal)[N]) {
+  std::memcpy(out, literal, N - 1);
+  return out + (N - 1);
+}
+char* put(char* out, std::string_view text) {
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+char* put(char* out, char c) {
+  *out = c;
+  return out + 1;
+}
+char* put(char* out, double number) { return out + formatNumber(number, out); }
+template <typename Integer>
+char* putInteger(char* out, Integer count) {
+  return std::to_chars(out, out + longest(count), count).ptr;
+}
+char* put(char* out, long count) { return putInteger(out, count); }
+char* put(char* out, std::int32_t count) { return putInteger(out, count); }
 
- private:
-  SmallText text_;
-};
+// Writes the parts and a line end at out; returns the end.
+template <typename... Parts>
+char* putLine(char* out, const Parts&... parts) {
+  ((out = put(out, parts)), ...);
+  *out = '\n';
+  return out + 1;
+}
 
-// True when the stream writes these parts as Line does: any stream with no
-// field width set writes text and characters as they are, while numbers
-// also depend on its flags, precision and locale.
+// True when the stream writes these parts as putLine() does: any stream
+// with no field width set writes text and characters as they are, while
+// numbers also depend on its flags, precision and locale.
 template <typename... Parts>
 bool writesAsLine(const std::ostream& out) {
   constexpr bool hasNumbers =
@@ -74,16 +70,33 @@ bool writesAsLine(const std::ostream& out) {
   return hasNumbers ? hasDefaultNumberFormat(out) : out.width() == 0;
 }
 
-// Writes one outcome line to standard output with one write and a flush,
-// numbers formatted as the stream itself would write them.
+// Writes one outcome line to standard output and flushes it, as the
+// stream's own operators and std::endl would: the line is written straight
+// into the stream buffer's room when it fits there, and handed over whole
+// otherwise, so that it leaves in one write.
 template <typename... Parts>
 void writeLine(const Parts&... parts) {
   if (!writesAsLine<Parts...>(std::cout)) {
     (std::cout << ... << parts) << std::endl;
     return;
   }
-  Line line;  // cppcheck-suppress unusedVariable ; used by the fold
-  (line << ... << parts).send();
+  if (!std::cout.good()) {
+    std::cout.setstate(std::ios_base::failbit);
+    return;
+  }
+  std::streambuf& buffer = *std::cout.rdbuf();
+  const std::size_t most = (longest(parts) + ... + 1);
+  char* const room = PutArea::next(buffer);
+  bool written = true;
+  if (room != nullptr && static_cast<std::size_t>(PutArea::end(buffer) - room) >= most) {
+    PutArea::commit(buffer, putLine(room, parts...) - room);
+  } else {
+    std::string line(most, '\0');
+    line.resize(static_cast<std::size_t>(putLine(line.data(), parts...) - line.data()));
+    const auto length = static_cast<std::streamsize>(line.size());
+    written = buffer.sputn(line.data(), length) == length;
+  }
+  if (!written || buffer.pubsync() == -1) std::cout.setstate(std::ios_base::badbit);
 }
 
 // The one line of a command whose operands could not be read; line is the
@@ -162,8 +175,8 @@ void removeAccount(std::istream& input, Map& map) {
     return;
   }
   const std::string_view name = nameText.view();
-  const Account* account = map.find(name);
-  if (!map.remove(name)) {
+  const Account* account = map.take(name);
+  if (account == nullptr) {
     writeLine(name, " does not exist in the map, nothing removed");
     return;
   }

@@ -156,13 +156,14 @@ Account* Map::find(std::string_view key) const {
   return node != nullptr ? node->value : nullptr;
 }
 
-bool Map::remove(std::string_view key) {
+Account* Map::take(std::string_view key) {
   Node** link = findLink(&root_, key, keyPrefix(key));
-  if (*link == nullptr) return false;
+  if (*link == nullptr) return nullptr;
+  Account* const value = (*link)->value;
   *link = unlinkNode(*link);
   --count_;
   findEnds();
-  return true;
+  return value;
 }
 
 Map::EndMatch Map::matchEnds(std::string_view key, std::uint64_t prefix) const {

@@ -58,7 +58,10 @@ class Map {
   // The value stored under key, or nullptr when the key is absent.
   Account* find(std::string_view key) const;
   // Returns false, changing nothing, when the key is absent.
-  bool remove(std::string_view key);
+  bool remove(std::string_view key) { return take(key) != nullptr; }
+  // As remove(), but returns the value that the entry held, or nullptr
+  // when the key is absent: one walk for both.
+  Account* take(std::string_view key);
 
   std::int32_t size() const { return count_; }
   bool isEmpty() const { return count_ == 0; }

@@ -404,8 +404,14 @@ TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
           EXPECT_EQ(map.insert(key, value), model.emplace(key, value).second);
           break;
         }
-        case 3:
-        case 4: EXPECT_EQ(map.remove(key), model.erase(key) == 1); break;
+        case 3: EXPECT_EQ(map.remove(key), model.erase(key) == 1); break;
+        case 4: {
+          const auto it = model.find(key);
+          Account* const held = it == model.end() ? nullptr : it->second;
+          if (it != model.end()) model.erase(it);
+          EXPECT_EQ(map.take(key), held);  // the value the entry held, or nullptr
+          break;
+        }
         case 5: {
           const auto it = model.find(key);
           EXPECT_EQ(map.find(key), it == model.end() ? nullptr : it->second);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "textio/buffer_areas.h"
 #include "textio/small_text.h"
 
 namespace {
@@ -59,21 +60,6 @@ const char* wordEnd(const char* next, const char* end) {
   while (next != end && !isSpace(Traits::to_int_type(*next))) ++next;
   return next;
 }
-
-// A stream buffer's get area: the characters it has read ahead and not yet
-// handed out. Its members are protected; a derived class may still form
-// pointers to them that work on any stream buffer. Never instantiated.
-class GetArea : private std::streambuf {
- public:
-  static char* next(const std::streambuf& buffer) { return (buffer.*&GetArea::gptr)(); }
-  static char* end(const std::streambuf& buffer) { return (buffer.*&GetArea::egptr)(); }
-  // Requires: count <= end(buffer) - next(buffer).
-  static void consume(std::streambuf& buffer, std::ptrdiff_t count) {
-    assert(count <= end(buffer) - next(buffer));
-    for (; count > INT_MAX; count -= INT_MAX) (buffer.*&GetArea::gbump)(INT_MAX);
-    (buffer.*&GetArea::gbump)(static_cast<int>(count));
-  }
-};
 
 // Reads a stream's buffer as sgetc(), sbumpc() and snextc() do, but
 // straight from its get area while that lasts. Only to refill the get area
