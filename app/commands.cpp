@@ -91,10 +91,9 @@ void writeLine(const Parts&... parts) {
   if (room != nullptr && static_cast<std::size_t>(PutArea::end(buffer) - room) >= most) {
     PutArea::commit(buffer, putLine(room, parts...) - room);
   } else {
-    std::string line(most, '\0');
-    line.resize(static_cast<std::size_t>(putLine(line.data(), parts...) - line.data()));
-    const auto length = static_cast<std::streamsize>(line.size());
-    written = buffer.sputn(line.data(), length) == length;
+    const std::unique_ptr<char[]> line(new char[most]);  // NOLINT(*-avoid-c-arrays): unfilled
+    const auto length = static_cast<std::streamsize>(putLine(line.get(), parts...) - line.get());
+    written = buffer.sputn(line.get(), length) == length;
   }
   if (!written || buffer.pubsync() == -1) std::cout.setstate(std::ios_base::badbit);
 }
