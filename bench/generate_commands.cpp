@@ -22,6 +22,7 @@
 //   zigzag       names alternately from both ends inwards
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +90,7 @@ std::string accountId(Random& random, long /*index*/) {
 }
 
 std::string longName(Random& random, long /*index*/) {
-  std::string name(1024 + random() % (9 * 1024), 'x');
+  std::string name(1024 + random() % (std::uint64_t{9} * 1024), 'x');
   for (std::size_t i = 0; i < name.size(); i += 97)
     name[i] = static_cast<char>('a' + random() % 26);
   return name;

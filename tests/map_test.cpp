@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -140,7 +141,9 @@ TEST_F(MapTest, KeysWithLongCommonPrefixesOrderAsStdMap) {
       ASSERT_EQ(map.find(probe), it == model.end() ? nullptr : it->second) << shared;
     }
     std::vector<std::string> want;
-    for (const auto& entry : model) want.push_back(entry.first);
+    want.reserve(model.size());
+    std::transform(model.begin(), model.end(), std::back_inserter(want),
+                   [](const auto& entry) { return entry.first; });
     ASSERT_EQ(keys(map), want) << shared;
   }
 }

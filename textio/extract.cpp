@@ -251,7 +251,9 @@ bool convertNumber(std::string_view text, double& number) {
 // feeds into lineEnds.
 const char* skipSpaces(const char* next, const char* end, long& lineEnds) {
   if (next != end && *next == ' ') ++next;  // the common separator
-  for (; next != end && isSpace(Traits::to_int_type(*next)); ++next) lineEnds += *next == '\n';
+  for (; next != end && isSpace(Traits::to_int_type(*next)); ++next) {
+    if (*next == '\n') ++lineEnds;
+  }
   return next;
 }
 
