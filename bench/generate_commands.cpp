@@ -70,10 +70,9 @@ std::string tiny(Random& random) {
 }
 
 std::string letters(Random& random, long /*index*/) {
-  std::string name;
   const auto length = 5 + random() % 8;
-  for (unsigned i = 0; i < length; ++i) name += static_cast<char>('a' + random() % 26);
-  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  std::string name(1, static_cast<char>('A' + random() % 26));
+  while (name.size() < length) name += static_cast<char>('a' + random() % 26);
   return name;
 }
 
