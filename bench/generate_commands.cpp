@@ -76,6 +76,7 @@ std::string letters(Random& random, long /*index*/) {
   return name;
 }
 
+// cppcheck-suppress constParameterCallback ; random() advances the engine
 std::string accountId(Random& random, long /*index*/) {
   char text[64];
   switch (random() % 3) {
