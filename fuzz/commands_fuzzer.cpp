@@ -6,35 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 #include <string>
 
-#include "app/account_owner.h"
-#include "app/commands.h"
 #include "fuzz/command_model.h"
-#include "map/map.h"
-
-namespace {
-
-std::string runProgram(const std::string& commandFile) {
-  std::istringstream input(commandFile);
-  std::ostringstream captured;
-  std::streambuf* console = std::cout.rdbuf(captured.rdbuf());
-  {
-    Map map;
-    const AccountOwner accounts(map);
-    runCommands(input, map);
-  }
-  std::cout.rdbuf(console);
-  return captured.str();
-}
-
-}  // namespace
+#include "tests/captured_commands.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string commandFile(reinterpret_cast<const char*>(data), size);
-  const std::string got = runProgram(commandFile);
+  std::istringstream input(commandFile);
+  const std::string got = runCaptured(input);
   const std::string want = modelCommandOutput(commandFile);
   if (got != want) {
     std::size_t at = 0;

@@ -6,28 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <sstream>
 #include <string>
 
-#include "app/account_owner.h"
-#include "map/map.h"
+#include "tests/captured_commands.h"
 #include "tests/chunked_buffer.h"
 
 namespace {
-
-// Runs the command loop on input with standard output captured.
-std::string runOn(std::istream& input) {
-  std::ostringstream captured;
-  std::streambuf* console = std::cout.rdbuf(captured.rdbuf());
-  {
-    Map map;
-    const AccountOwner accounts(map);
-    runCommands(input, map);
-  }
-  std::cout.rdbuf(console);
-  return captured.str();
-}
 
 std::string notExecuted(char command, long line) {
   return std::string("Command ") + command + " on line " + std::to_string(line) +
@@ -61,7 +46,7 @@ TEST(CommandsTest, ACommandNotExecutedNamesTheLineOfItsLetter) {
     for (const std::size_t chunk : kChunks) {
       ChunkedBuffer buffer(c.file, chunk);
       std::istream input(&buffer);
-      EXPECT_EQ(runOn(input), c.output) << c.label << ", chunk " << chunk;
+      EXPECT_EQ(runCaptured(input), c.output) << c.label << ", chunk " << chunk;
     }
   }
 }
@@ -81,7 +66,7 @@ TEST(CommandsTest, OnlyTheFiveLettersStartACommand) {
   };
   for (const auto& c : cases) {
     std::istringstream input(c.file);
-    EXPECT_EQ(runOn(input), c.output) << c.file;
+    EXPECT_EQ(runCaptured(input), c.output) << c.file;
   }
 }
 
@@ -89,7 +74,7 @@ TEST(CommandsTest, OnlyTheFiveLettersStartACommand) {
 // withdrawal of the same value, written with 16 and with 17 digits, cancel.
 TEST(CommandsTest, AmountsAreReadAsCorrectlyRoundedDoubles) {
   std::istringstream input("A a 0 D 949.9935341904599 a W 949.99353419045990 a O");
-  EXPECT_EQ(runOn(input),
+  EXPECT_EQ(runCaptured(input),
             "Inserted a with balance of 0, the map has now 1 item(s)\n"
             "a deposit of 949.994 successful\na withdrawal of 949.994 successful\n"
             "Bank Accounts: \na = a   0\n");
@@ -106,7 +91,7 @@ TEST(CommandsTest, ACommandCutShortByAFailingReadIsNotExecuted) {
   for (const std::size_t chunk : kChunks) {
     ChunkedBuffer buffer(file, chunk, cut);
     std::istream input(&buffer);
-    EXPECT_EQ(runOn(input), added + notExecuted('R', 3)) << "chunk " << chunk;
+    EXPECT_EQ(runCaptured(input), added + notExecuted('R', 3)) << "chunk " << chunk;
     EXPECT_TRUE(input.bad());
   }
 }

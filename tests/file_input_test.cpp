@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/temp_folder.h"
 #include "textio/extract.h"
 #include "textio/small_text.h"
 
@@ -22,16 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileInputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/file-input-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+using FileInputTest = TempFolderTest;
 
 std::string readAll(std::istream& in) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

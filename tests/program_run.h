@@ -1,6 +1,6 @@
 // Runs the built program as a user would: a shell types the given text at
 // its prompt, and its exit status, standard output and standard error are
-// kept. Each test gets a fresh temporary folder for its files.
+// kept. Each test gets a fresh temporary folder, dir_, for its files.
 
 #ifndef BANK_TESTS_PROGRAM_RUN_H_
 #define BANK_TESTS_PROGRAM_RUN_H_
@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -38,15 +40,8 @@ struct ProgramRun {
   std::string err;
 };
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bank-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs `prefix BANK` with `typed` as its whole standard input, after the
   // shell command `setup`. Standard output goes to `output` (a file of the
   // folder unless told otherwise, e.g. ">/dev/full" or ">&-").
@@ -80,8 +75,6 @@ class ProgramTest : public ::testing::Test {
     writeFile(dir_ / "commands", bytes);
     expectRun((dir_ / "commands").string(), wantedOutput, label, setup);
   }
-
-  fs::path dir_;
 };
 
 #endif  // BANK_TESTS_PROGRAM_RUN_H_
