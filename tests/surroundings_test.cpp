@@ -29,13 +29,9 @@ std::string cannotOpen(const std::string& name, const std::string& reason) {
 TEST_F(SurroundingsTest, ACommandFileThatCannotBeOpenedRunsNoCommandAndSaysWhy) {
   writeFile(dir_ / "locked", "A Adro 1\n");
   fs::permissions(dir_ / "locked", fs::perms::none);
-  // Root reads any file: the run drops to an ordinary user, with a copy of
-  // the program that such a user may run.
-  std::string asUser;
-  if (geteuid() == 0) {
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  }
+  // Root reads any file through its capabilities: the run drops them all
+  // (it stays root, so it still reaches every folder it could).
+  const std::string asUser = geteuid() == 0 ? "setpriv --bounding-set=-all" : "";
   const std::string missing = (dir_ / "absent").string();
   const struct {
     const char* label;
