@@ -1,6 +1,6 @@
 // SmallText: text built by appending, held in place up to a fixed capacity
 // and on the heap beyond it, so that a short text costs no allocation. For
-// building one operand or one output line on the stack.
+// reading one operand (a name, the text of a number) on the stack.
 
 #ifndef BANK_TEXTIO_SMALL_TEXT_H_
 #define BANK_TEXTIO_SMALL_TEXT_H_
