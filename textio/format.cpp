@@ -17,9 +17,18 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 // decimal point after integerDigits of them, trailing fraction zeros and
 // then a bare point dropped.
 char* writeFixed(std::uint32_t digits, int integerDigits, char* out) {
+  // "00" to "99", so that the digits come two at a time.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445"
+      "46474849"
+      "50515253545556575859606162636465666768697071727374757677787980818283848586878889909192939495"
+      "96979899";
   char text[kDigits];
-  for (int i = kDigits - 1; i >= 0; --i, digits /= 10)
-    text[i] = static_cast<char>('0' + digits % 10);
+  for (int i = kDigits - 2; i >= 0; i -= 2, digits /= 100) {
+    const char* pair = kPairs + 2 * (digits % 100);
+    text[i] = pair[0];
+    text[i + 1] = pair[1];
+  }
   int end = kDigits;
   while (end > integerDigits && text[end - 1] == '0') --end;
   out = std::copy(text, text + integerDigits, out);
@@ -40,10 +49,10 @@ bool formatFixed(double value, char* out, std::size_t& length) {
   // magnitude * 10^(6 - integerDigits) lies in [1e5, 1e6), within a
   // rounding error far below the tie margin.
   const double scaled = magnitude * kPowersOfTen[kDigits - integerDigits];
-  const double whole = std::floor(scaled);
+  const auto whole = static_cast<std::uint32_t>(scaled);  // its floor: it is positive
   const double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5) < 1e-6) return false;
-  const auto digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1U : 0U);
+  const std::uint32_t digits = whole + (fraction > 0.5 ? 1U : 0U);
   if (digits >= 1000000) return false;  // rounds up to the next power of ten
   char* end = out;
   if (std::signbit(value)) *end++ = '-';
