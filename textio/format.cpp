@@ -25,7 +25,7 @@ char* writeFixed(std::uint32_t digits, int integerDigits, char* out) {
       "96979899";
   char text[kDigits];
   for (int i = kDigits - 2; i >= 0; i -= 2, digits /= 100) {
-    const char* pair = kPairs + 2 * (digits % 100);
+    const char* pair = kPairs + std::size_t{2} * (digits % 100);
     text[i] = pair[0];
     text[i + 1] = pair[1];
   }
