@@ -8,8 +8,9 @@
 //   O                list the accounts
 // Any other character where a letter is expected is skipped by itself. A
 // command whose operand cannot be read (the input ends inside it, or a
-// number operand is no number) is not executed; it reports so, and as the
-// input stream has then failed, the command phase ends there.
+// number operand is no number) is not executed; it reports so, naming the
+// line of the input that holds its letter, and as the input stream has then
+// failed, the command phase ends there.
 //
 // Ownership: each account added by A is created here and handed to the map's
 // holder (see AccountOwner); a rejected duplicate's record and a removed
