@@ -247,16 +247,6 @@ bool convertNumber(std::string_view text, double& number) {
 // Otherwise (the area ends first, or there is none) it takes the general
 // path above, from the start: the fast path has changed nothing by then.
 
-// Skips the whitespace at the start of [next, end), counting its line
-// feeds into lineEnds.
-const char* skipSpaces(const char* next, const char* end, long& lineEnds) {
-  if (next != end && *next == ' ') ++next;  // the common separator
-  for (; next != end && isSpace(Traits::to_int_type(*next)); ++next) {
-    if (*next == '\n') ++lineEnds;
-  }
-  return next;
-}
-
 constexpr int kMaxExactPower = 22;
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
 
@@ -332,24 +322,46 @@ bool parseNumber(const char* first, const char* end, const char*& stop, double& 
   return convertNumber(std::string_view(first, static_cast<std::size_t>(stop - first)), number);
 }
 
-// Steps the buffer from the start of its get area to stop, and counts the
-// line ends passed on the way.
-void commit(std::istream& in, std::streambuf& buffer, const char* stop, long lineEnds) {
-  GetArea::consume(buffer, stop - GetArea::next(buffer));
-  if (lineEnds != 0) in.iword(kLineEndsSlot) += lineEnds;
-}
+// The get area of a stream's buffer, past the whitespace at its start:
+// where each fast path begins. The whitespace stays unread until commit().
+class AreaPastSpaces {
+ public:
+  // Requires: in.good(), so that in has a buffer.
+  explicit AreaPastSpaces(std::istream& in)
+      : in_(in), buffer_(*in.rdbuf()), end_(GetArea::end(buffer_)) {
+    first_ = GetArea::next(buffer_);
+    if (first_ != end_ && *first_ == ' ') ++first_;  // the common separator
+    for (; first_ != end_ && isSpace(Traits::to_int_type(*first_)); ++first_) {
+      if (*first_ == '\n') ++lineEnds_;
+    }
+  }
+
+  // The first character after the whitespace; end() when the area ends first.
+  const char* first() const { return first_; }
+  const char* end() const { return end_; }
+
+  // Steps the buffer up to stop, and counts the line feeds passed.
+  void commit(const char* stop) const {
+    GetArea::consume(buffer_, stop - GetArea::next(buffer_));
+    if (lineEnds_ != 0) in_.iword(kLineEndsSlot) += lineEnds_;
+  }
+
+ private:
+  std::istream& in_;
+  std::streambuf& buffer_;
+  const char* end_;
+  const char* first_ = nullptr;
+  long lineEnds_ = 0;
+};
 
 }  // namespace
 
 bool extractChar(std::istream& in, char& c) {
   if (!ready(in)) return false;
-  std::streambuf& buffer = *in.rdbuf();
-  const char* const end = GetArea::end(buffer);
-  long lineEnds = 0;
-  const char* const first = skipSpaces(GetArea::next(buffer), end, lineEnds);
-  if (first != end) {
-    c = *first;
-    commit(in, buffer, first + 1, lineEnds);
+  const AreaPastSpaces area(in);
+  if (area.first() != area.end()) {
+    c = *area.first();
+    area.commit(area.first() + 1);
     return true;
   }
   BufferCursor cursor(in);
@@ -362,16 +374,13 @@ bool extractChar(std::istream& in, char& c) {
 
 bool extractWord(std::istream& in, SmallText& word) {
   if (!ready(in)) return false;
-  std::streambuf& buffer = *in.rdbuf();
-  const char* const end = GetArea::end(buffer);
-  long lineEnds = 0;
-  const char* const first = skipSpaces(GetArea::next(buffer), end, lineEnds);
-  if (first != end) {
-    const char* const stop = wordEnd(first, end);
-    if (stop != end) {
+  const AreaPastSpaces area(in);
+  if (area.first() != area.end()) {
+    const char* const stop = wordEnd(area.first(), area.end());
+    if (stop != area.end()) {
       word.clear();
-      word.append(first, static_cast<std::size_t>(stop - first));
-      commit(in, buffer, stop, lineEnds);
+      word.append(area.first(), static_cast<std::size_t>(stop - area.first()));
+      area.commit(stop);
       return true;
     }
   }
@@ -388,15 +397,12 @@ long lineNumber(std::istream& in) { return in.iword(kLineEndsSlot) + 1; }
 
 bool extractNumber(std::istream& in, double& number) {
   if (!ready(in)) return false;
-  std::streambuf& buffer = *in.rdbuf();
-  const char* const end = GetArea::end(buffer);
-  long lineEnds = 0;
-  const char* const first = skipSpaces(GetArea::next(buffer), end, lineEnds);
-  if (first != end) {
+  const AreaPastSpaces area(in);
+  if (area.first() != area.end()) {
     const char* stop = nullptr;
-    const bool converted = parseNumber(first, end, stop, number);
+    const bool converted = parseNumber(area.first(), area.end(), stop, number);
     if (stop != nullptr) {
-      commit(in, buffer, stop, lineEnds);
+      area.commit(stop);
       if (!converted) in.setstate(std::ios_base::failbit);
       return converted;
     }
