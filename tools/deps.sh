@@ -8,7 +8,8 @@
 # usage: tools/deps.sh
 set -euo pipefail
 
-# A fuzzer built with the sanitizers: needs clang and its runtimes.
+# A fuzzer built with the sanitizers: needs clang and its runtimes (fails
+# at once without clang).
 clang_runtimes() {
   command -v clang++ >/dev/null 2>&1 || return 1
   local out
@@ -43,12 +44,7 @@ checks=(
 missing=()
 for entry in "${checks[@]}"; do
   check=${entry%|*} package=${entry#*|}
-  # clang's runtimes are only worth testing once clang itself is here.
-  if [ "$package" = libclang-rt-dev ] && ! have clang++; then
-    missing+=("$package")
-  elif ! $check; then
-    missing+=("$package")
-  fi
+  $check || missing+=("$package")
 done
 
 if [ "${#missing[@]}" -eq 0 ]; then
