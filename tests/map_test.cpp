@@ -86,6 +86,23 @@ TEST_F(MapTest, KeysOrderByUnsignedBytesThenLength) {
   EXPECT_TRUE(map.contains(""));
 }
 
+// keyPrefix() reads short keys in overlapping pieces: against the plain
+// definition, for every length around eight and bytes of every value.
+TEST(KeyPrefixTest, IsTheFirstEightBytesMostSignificantFirstZeroFilled) {
+  std::mt19937 random(5);
+  for (std::size_t size = 0; size <= 12; ++size) {
+    for (int trial = 0; trial < 200; ++trial) {
+      std::string key(size, '\0');
+      for (char& byte : key) byte = static_cast<char>(random() % 4 == 0 ? 0xff : random());
+      std::uint64_t want = 0;
+      for (std::size_t at = 0; at < 8; ++at) {
+        want = want << 8U | (at < size ? static_cast<unsigned char>(key[at]) : 0U);
+      }
+      ASSERT_EQ(keyPrefix(key), want) << "size " << size << ", trial " << trial;
+    }
+  }
+}
+
 // Keys that agree in their first eight bytes are told apart by the bytes
 // after them, in every tree shape that their order of insertion makes.
 TEST_F(MapTest, KeysSharingTheirFirstEightBytesOrderAndMatchByTheRest) {
