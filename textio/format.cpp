@@ -1,10 +1,10 @@
 #include "textio/format.h"
 
-#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <locale>
 #include <system_error>
 
@@ -15,7 +15,8 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 
 // Writes the six significant digits of digits (100000 to 999999) with a
 // decimal point after integerDigits of them, trailing fraction zeros and
-// then a bare point dropped.
+// then a bare point dropped. Copies in fixed blocks: out needs room for 16
+// characters, and those past the text's end may be overwritten.
 char* writeFixed(std::uint32_t digits, int integerDigits, char* out) {
   // "00" to "99", so that the digits come two at a time.
   static constexpr char kPairs[] =
@@ -23,7 +24,8 @@ char* writeFixed(std::uint32_t digits, int integerDigits, char* out) {
       "46474849"
       "50515253545556575859606162636465666768697071727374757677787980818283848586878889909192939495"
       "96979899";
-  char text[kDigits];
+  constexpr std::size_t kBlock = 8;
+  char text[2 * kBlock] = {};  // the digits, then room for a block's reach past them
   for (int i = kDigits - 2; i >= 0; i -= 2, digits /= 100) {
     const char* pair = kPairs + std::size_t{2} * (digits % 100);
     text[i] = pair[0];
@@ -31,10 +33,11 @@ char* writeFixed(std::uint32_t digits, int integerDigits, char* out) {
   }
   int end = kDigits;
   while (end > integerDigits && text[end - 1] == '0') --end;
-  out = std::copy(text, text + integerDigits, out);
-  if (end == integerDigits) return out;
-  *out++ = '.';
-  return std::copy(text + integerDigits, text + end, out);
+  std::memcpy(out, text, kBlock);  // the integer digits, and more that the point covers
+  if (end == integerDigits) return out + integerDigits;
+  out[integerDigits] = '.';
+  std::memcpy(out + integerDigits + 1, text + integerDigits, kBlock);
+  return out + end + 1;
 }
 
 // The common case written directly: magnitudes from 1 up to those that six

@@ -12,7 +12,8 @@
 constexpr std::size_t kMaxNumberText = 32;
 
 // Writes the text of value to out and returns its length.
-// Requires: out has room for kMaxNumberText characters.
+// Requires: out has room for kMaxNumberText characters, which it may use
+// past the text too.
 std::size_t formatNumber(double value, char* out);
 
 // True when a stream writes numbers exactly as formatNumber does: default
