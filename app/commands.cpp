@@ -148,12 +148,13 @@ void addAccount(std::istream& input, Map& map) {
     return;
   }
   const std::string_view name = nameText.view();
-  auto account = std::make_unique<Account>(std::string(name), balance);
-  if (!map.insert(name, account.get())) {
+  // The account is made only for a name that is new; the map's owner
+  // holds it from then on.
+  const auto makeAccount = [name, balance] { return new Account(std::string(name), balance); };
+  if (!map.insertWith(name, makeAccount)) {
     writeLine(name, " was not inserted because of duplicate key");
     return;
   }
-  static_cast<void>(account.release());  // held by the map's owner from now on
   writeLine("Inserted ", name, " with balance of ", balance, ", the map has now ", map.size(),
             " item(s)");
 }

@@ -78,21 +78,6 @@ void releaseNodes(Node* node, NodePool& pool) noexcept {
   }
 }
 
-// Owns a partly built tree until release(); releases it if dropped.
-class TreeGuard {
- public:
-  TreeGuard(Node* root, NodePool& pool) : root_(root), pool_(pool) {}
-  TreeGuard(const TreeGuard&) = delete;
-  TreeGuard& operator=(const TreeGuard&) = delete;
-  ~TreeGuard() { releaseNodes(root_, pool_); }
-  Node* get() const { return root_; }
-  Node* release() { return std::exchange(root_, nullptr); }
-
- private:
-  Node* root_;
-  NodePool& pool_;
-};
-
 }  // namespace
 
 Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_, pool_)) {
@@ -128,20 +113,23 @@ Map& Map::operator=(Map&& other) noexcept {
 
 Map::~Map() { destroyTree(root_); }
 
-bool Map::insert(std::string_view key, Account* value) {
-  // Precondition: every entry refers to a real account.
-  assert(value != nullptr);
+Map::SubtreeGuard::~SubtreeGuard() { releaseNodes(root_, pool_); }
+
+Node** Map::vacancy(std::string_view key) {
   const std::uint64_t prefix = keyPrefix(key);
   const EndMatch end = matchEnds(key, prefix);
-  if (end.equal != nullptr) return false;
-  Node** link = end.beyond != nullptr ? end.beyond : findLink(&root_, key, prefix);
-  if (*link != nullptr) return false;
-  Node* node = pool_.create(key, value);
+  if (end.equal != nullptr) return nullptr;
+  Node** const link = end.beyond != nullptr ? end.beyond : findLink(&root_, key, prefix);
+  return *link == nullptr ? link : nullptr;
+}
+
+void Map::attach(Node** link, Node* node) {
+  // Precondition: link is the empty link that vacancy() gave for node's key.
+  assert(link != nullptr && *link == nullptr);
   *link = node;
   ++count_;
   if (count_ == 1 || link == &greatest_->right) greatest_ = node;
   if (count_ == 1 || link == &least_->left) least_ = node;
-  return true;
 }
 
 // Values are never null, so a key is present exactly when find() has one.
@@ -233,7 +221,7 @@ Node* Map::unlinkNode(Node* node) {
 
 Node* Map::copyTree(const Node* node, NodePool& pool) {
   if (node == nullptr) return nullptr;
-  TreeGuard copy(pool.create(node->key, node->value), pool);
+  SubtreeGuard copy(pool.create(node->key, node->value), pool);
   // Source nodes paired with their copies, whose children are still to be
   // copied. Each copy is linked under its parent as soon as it exists, so
   // after a failed allocation the guard reaches every node built so far.

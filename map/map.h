@@ -28,6 +28,7 @@
 #ifndef BANK_MAP_MAP_H_
 #define BANK_MAP_MAP_H_
 
+#include <cassert>
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
@@ -53,7 +54,16 @@ class Map {
   // Adds key -> value as a new leaf. Returns false, changing nothing, when
   // the key is present already.
   // Requires: value != nullptr.
-  bool insert(std::string_view key, Account* value);
+  bool insert(std::string_view key, Account* value) {
+    return insertWith(key, [value] { return value; });
+  }
+  // As insert(), with the value made by makeValue() once the key is known
+  // to be absent, so that a key already present costs no value: it is then
+  // not called. If it throws, the map is left as it was; once it has
+  // returned, nothing fails.
+  // Requires: makeValue() returns a value other than nullptr.
+  template <typename MakeValue>
+  bool insertWith(std::string_view key, MakeValue makeValue);
   bool contains(std::string_view key) const;
   // The value stored under key, or nullptr when the key is absent.
   Account* find(std::string_view key) const;
@@ -82,6 +92,26 @@ class Map {
   static Account* rightmostValue(const Node* node);
 
  private:
+  // Owns a subtree not (or not yet) linked into the tree, until release();
+  // releases it if dropped.
+  class SubtreeGuard {
+   public:
+    SubtreeGuard(Node* root, NodePool& pool) : root_(root), pool_(pool) {}
+    SubtreeGuard(const SubtreeGuard&) = delete;
+    SubtreeGuard& operator=(const SubtreeGuard&) = delete;
+    ~SubtreeGuard();
+    Node* get() const { return root_; }
+    Node* release() { return std::exchange(root_, nullptr); }
+
+   private:
+    Node* root_;
+    NodePool& pool_;
+  };
+
+  // The empty link where key belongs, or nullptr when key is present.
+  Node** vacancy(std::string_view key);
+  // Links node, a new leaf, at the link that vacancy() gave for its key.
+  void attach(Node** link, Node* node);
   template <typename Visit>
   static void forEachIn(const Node* subtree, Visit& visit);
   static void printInOrder(std::ostream& out, const Node* subtree);
@@ -123,6 +153,18 @@ class Map {
   Node* least_ = nullptr;
   Node* greatest_ = nullptr;
 };
+
+template <typename MakeValue>
+bool Map::insertWith(std::string_view key, MakeValue makeValue) {
+  Node** const link = vacancy(key);
+  if (link == nullptr) return false;
+  SubtreeGuard entry(pool_.create(key, nullptr), pool_);  // the value is set next
+  entry.get()->value = makeValue();
+  // Precondition: every entry refers to a real account.
+  assert(entry.get()->value != nullptr);
+  attach(link, entry.release());
+  return true;
+}
 
 template <typename Visit>
 void Map::forEach(Visit visit) const {

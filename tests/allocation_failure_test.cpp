@@ -71,6 +71,20 @@ int failEachAllocationInTurn(Operation operation, Unchanged unchanged) {
   }
 }
 
+// Discards what is written to it, through a put area that has room for
+// any outcome line, so that writing one allocates nothing.
+class NullBuffer : public std::streambuf {
+ public:
+  NullBuffer() { setp(room_, room_ + sizeof room_); }
+
+ private:
+  int_type overflow(int_type c) override {
+    setp(room_, room_ + sizeof room_);
+    return traits_type::not_eof(c);
+  }
+  char room_[512];
+};
+
 class AllocationFailureTest : public ::testing::Test {
  protected:
   // Keys long enough that copying one allocates, mixed with short ones.
@@ -138,6 +152,35 @@ TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
   }
 }
 
+// An A command whose allocations fail one at a time (the key's copy, the
+// account, the account's name) leaves the map as it was and nothing
+// behind; once it succeeds, the map's owner holds the account.
+TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
+  const std::string name = "a_name_too_long_to_be_stored_inline";
+  NullBuffer discard;
+  std::streambuf* console = std::cout.rdbuf(&discard);
+  {
+    Map map;
+    const AccountOwner owner(map);
+    std::istringstream first("Kestrind 1 Adro 2");
+    addAccount(first, map);
+    addAccount(first, map);
+    const std::string before = shape(map);
+    std::istringstream command(name + " 12.5");
+    const int failures = failEachAllocationInTurn(
+        [&] {
+          command.clear();
+          command.seekg(0);
+          addAccount(command, map);
+        },
+        [&] { EXPECT_EQ(shape(map), before); });
+    EXPECT_EQ(failures, 3);
+    ASSERT_NE(map.find(name), nullptr);
+    EXPECT_EQ(map.find(name)->getBalance(), 12.5);
+  }
+  std::cout.rdbuf(console);
+}
+
 // Keys past std::string's own small buffer, so that each takes a block of
 // its own: a node released without its key leaves that block behind.
 std::string longKey(const std::string& stem) { return stem + std::string(40, '.'); }
@@ -182,11 +225,6 @@ TEST(MapReleaseTest, EveryWayAMapEndsReleasesAllItTook) {
   }
   EXPECT_EQ(liveBlocks, before) << "after maps of many slabs";
 }
-
-// Discards what is written to it.
-class NullBuffer : public std::streambuf {
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-};
 
 TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {
   std::string commands;

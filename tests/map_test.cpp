@@ -70,6 +70,31 @@ TEST_F(MapTest, InsertAddsOnceAndKeepsTheFirstValue) {
   EXPECT_TRUE(map.contains("Adro"));
 }
 
+// insertWith() makes a value only for a key that is new, whichever end of
+// the map or part of its walk finds the key present.
+TEST_F(MapTest, InsertWithMakesTheValueOnlyForANewKey) {
+  Map map = build({"Kestrind", "Adro", "Tolven", "Mira"});
+  int made = 0;
+  const auto make = [this, &made](const std::string& key) {
+    return [this, &made, key] {
+      ++made;
+      return account(key);
+    };
+  };
+  for (const char* present : {"Kestrind", "Adro", "Tolven", "Mira"}) {
+    EXPECT_FALSE(map.insertWith(present, make(present))) << present;
+  }
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(shape(map), "Kestrind(Adro,Tolven(Mira,-))");
+  for (const char* fresh : {"Aa", "Zed", "Lark"}) {
+    EXPECT_TRUE(map.insertWith(fresh, make(fresh))) << fresh;
+  }
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(shape(map), "Kestrind(Adro(Aa,-),Tolven(Mira(Lark,-),Zed))");
+  EXPECT_EQ(map.find("Lark")->getName(), "Lark");
+  EXPECT_EQ(map.size(), 7);
+}
+
 TEST_F(MapTest, InsertLinksLeavesWithoutMovingNodes) {
   EXPECT_EQ(shape(build({"Kestrind", "Adro", "Tolven"})), "Kestrind(Adro,Tolven)");
   EXPECT_EQ(shape(build({"A", "B", "C", "D"})), "A(-,B(-,C(-,D)))");
