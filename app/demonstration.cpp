@@ -12,7 +12,7 @@ void testBigThree() {
   Map map1;
   const AccountOwner accounts(map1);  // ends after map3 and map2
   for (const char* name : {"Kestrind", "Adro", "Tolven"}) {
-    map1.insert(name, new Account(name, 0.0));
+    map1.insertWith(name, [name] { return new Account(name, 0.0); });
   }
   std::cout << "Map 1 content: " << std::endl;
   map1.print(std::cout);

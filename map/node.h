@@ -29,8 +29,8 @@ inline std::uint64_t keyPrefix(std::string_view key) {
     std::uint32_t last = 0;
     std::memcpy(&first, bytes, sizeof first);
     std::memcpy(&last, bytes + size - 4, sizeof last);
-    return std::uint64_t{__builtin_bswap32(first)} << 32U |
-           std::uint64_t{__builtin_bswap32(last)} << (64 - 8 * size);
+    return std::uint64_t{__builtin_bswap32(first)} << 32U | std::uint64_t{__builtin_bswap32(last)}
+                                                                << (64 - 8 * size);
   }
   if (size == 0) return 0;
   // One to three bytes: the first, the middle and the last, which may coincide.
