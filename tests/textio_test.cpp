@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -88,6 +89,28 @@ TEST(FormatNumberTest, MatchesTheStreamOnSweeps) {
     ASSERT_EQ(fastText(value), streamText(value)) << value;
     const double small = belowOne(random);
     ASSERT_EQ(fastText(small), streamText(small)) << small;
+  }
+}
+
+// Every notation and magnitude: fixed below 1 and from 1 up, exponent
+// notation for tiny and large values, at the powers of ten where the
+// notation or the exponent's digits change and at the rounding ties there.
+TEST(FormatNumberTest, MatchesTheStreamAtEveryMagnitude) {
+  for (int power = -330; power <= 310; ++power) {
+    const double ten = std::pow(10.0, power);
+    for (const double value : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, 1e308),
+                               ten * 9.999995, ten * 9.9999949, ten * 1.000005, ten * 1.234565,
+                               ten * 5.5, ten * 123456.5}) {
+      ASSERT_EQ(fastText(value), streamText(value)) << power << " " << value;
+      ASSERT_EQ(fastText(-value), streamText(-value)) << power << " " << -value;
+    }
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-40, 40);
+  std::uniform_real_distribution<double> mantissa(1, 10);
+  for (int i = 0; i < 300000; ++i) {
+    const double value = mantissa(random) * std::pow(10.0, std::floor(exponent(random)));
+    ASSERT_EQ(fastText(value), streamText(value)) << value;
   }
 }
 

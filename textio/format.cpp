@@ -11,64 +11,152 @@
 namespace {
 
 constexpr int kDigits = 6;
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+constexpr int kMaxExactPower = 22;
 
-// Writes the six significant digits of digits (100000 to 999999) with a
-// decimal point after integerDigits of them, trailing fraction zeros and
-// then a bare point dropped. Copies in fixed blocks: out needs room for 16
-// characters, and those past the text's end may be overwritten.
-char* writeFixed(std::uint32_t digits, int integerDigits, char* out) {
+// Powers of ten that are exact doubles.
+constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A magnitude rounded to six significant digits: digits (100000 to 999999)
+// times ten to the power exponent - 5.
+struct SixDigits {
+  std::uint32_t digits;
+  int exponent;
+};
+
+// magnitude * 10^power, rounded once. Requires: |power| <= 22.
+double scaleByPowerOfTen(double magnitude, int power) {
+  return power >= 0 ? magnitude * kExactPowersOfTen[power] : magnitude / kExactPowersOfTen[-power];
+}
+
+// The decimal exponent of a magnitude and the magnitude scaled by it into
+// [1e5, 1e6) with one rounding; false outside 1e-17 to 1e27 (zero, NaN and
+// infinities too). From 1 to 1e6, the common case, comparisons with the
+// exact powers find the exponent; elsewhere the binary exponent gives it
+// (log10(2) is a little more than 1233 / 4096): in this range it is the
+// exponent or one below it, and one more scaling corrects that.
+bool scaleToSixDigits(double magnitude, int& exponent, double& scaled) {
+  if (magnitude >= 1.0 && magnitude < 1e6) {
+    exponent = 0;
+    while (exponent < kDigits - 1 && magnitude >= kExactPowersOfTen[exponent + 1]) ++exponent;
+    scaled = magnitude * kExactPowersOfTen[kDigits - 1 - exponent];
+    return true;
+  }
+  if (!(magnitude >= 1e-17 && magnitude < 1e27)) return false;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int binaryExponent = static_cast<int>(bits >> 52U) - 1023;
+  exponent = (binaryExponent * 1233) >> 12;  // NOLINT(hicpp-signed-bitwise): a floor
+  scaled = scaleByPowerOfTen(magnitude, kDigits - 1 - exponent);
+  if (scaled >= 1e6) {
+    ++exponent;
+    scaled = scaleByPowerOfTen(magnitude, kDigits - 1 - exponent);
+  }
+  return scaled < 1e6 && scaled >= 1e5;  // always, in this range
+}
+
+// Rounds a magnitude to six significant digits as %.6g does. The scaling's
+// one rounding errs far less than the margin kept from a rounding tie.
+// False where scaleToSixDigits() is, or where the value lies too near a
+// tie for the scaled double to decide it.
+bool roundToSixDigits(double magnitude, SixDigits& rounded) {
+  int exponent = 0;
+  double scaled = 0.0;
+  if (!scaleToSixDigits(magnitude, exponent, scaled)) return false;
+  const auto whole = static_cast<std::uint32_t>(scaled);  // its floor: it is positive
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < 1e-6) return false;
+  rounded.digits = whole + (fraction > 0.5 ? 1U : 0U);
+  rounded.exponent = exponent;
+  if (rounded.digits == 1000000) {  // rounded up to the next power of ten
+    rounded.digits = 100000;
+    ++rounded.exponent;
+  }
+  return true;
+}
+
+// Writes the digits as text at text (which has room for them), and
+// returns how many are left once trailing zeros are dropped, but no fewer
+// than keep.
+int writeDigits(std::uint32_t digits, int keep, char* text) {
   // "00" to "99", so that the digits come two at a time.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445"
       "46474849"
       "50515253545556575859606162636465666768697071727374757677787980818283848586878889909192939495"
       "96979899";
-  constexpr std::size_t kBlock = 8;
-  char text[2 * kBlock] = {};  // the digits, then room for a block's reach past them
-  for (int i = kDigits - 2; i >= 0; i -= 2, digits /= 100) {
-    const char* pair = kPairs + std::size_t{2} * (digits % 100);
-    text[i] = pair[0];
-    text[i + 1] = pair[1];
-  }
+  const std::uint32_t high = digits / 10000;
+  const std::uint32_t low = digits - high * 10000;
+  const std::uint32_t middle = low / 100;
+  std::memcpy(text, kPairs + std::size_t{2} * high, 2);
+  std::memcpy(text + 2, kPairs + std::size_t{2} * middle, 2);
+  std::memcpy(text + 4, kPairs + std::size_t{2} * (low - middle * 100), 2);
   int end = kDigits;
-  while (end > integerDigits && text[end - 1] == '0') --end;
-  std::memcpy(out, text, kBlock);  // the integer digits, and more that the point covers
-  if (end == integerDigits) return out + integerDigits;
-  out[integerDigits] = '.';
-  std::memcpy(out + integerDigits + 1, text + integerDigits, kBlock);
-  return out + end + 1;
+  while (end > keep && text[end - 1] == '0') --end;
+  return end;
 }
 
-// The common case written directly: magnitudes from 1 up to those that six
-// significant digits keep below one million, in fixed notation, as %.6g
-// writes them. False where that does not apply, or where the value lies too
-// near a rounding tie for the double product to decide it.
-bool formatFixed(double value, char* out, std::size_t& length) {
-  const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1.0 && magnitude < 1e6)) return false;  // NaN too
-  int integerDigits = 1;
-  while (integerDigits < kDigits && magnitude >= kPowersOfTen[integerDigits]) ++integerDigits;
-  // magnitude * 10^(6 - integerDigits) lies in [1e5, 1e6), within a
-  // rounding error far below the tie margin.
-  const double scaled = magnitude * kPowersOfTen[kDigits - integerDigits];
-  const auto whole = static_cast<std::uint32_t>(scaled);  // its floor: it is positive
-  const double fraction = scaled - whole;
-  if (std::fabs(fraction - 0.5) < 1e-6) return false;
-  const std::uint32_t digits = whole + (fraction > 0.5 ? 1U : 0U);
-  if (digits >= 1000000) return false;  // rounds up to the next power of ten
-  char* end = out;
-  if (std::signbit(value)) *end++ = '-';
-  end = writeFixed(digits, integerDigits, end);
-  length = static_cast<std::size_t>(end - out);
-  return true;
+// Room for six digits and the zeros that lead them in a fixed notation
+// below 1, and for the fixed blocks in which the text is copied out.
+constexpr std::size_t kBlock = 8;
+struct DigitText {
+  char text[2 * kBlock] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+};
+
+// Writes the rounded magnitude in %.6g's notation at out, which has room
+// for 24 characters that may be overwritten past the text's end: fixed
+// for exponents from -4 to 5, with exponent notation beyond (two exponent
+// digits). Trailing fraction zeros, then a bare point, are
+// dropped. Returns the end of the text.
+char* writeRounded(const SixDigits& rounded, char* out) {
+  DigitText digitText;
+  const int exponent = rounded.exponent;
+  if (exponent >= 0 && exponent < kDigits) {  // ddd.ddd
+    char* const text = digitText.text;
+    const int integerDigits = exponent + 1;
+    const int end = writeDigits(rounded.digits, integerDigits, text);
+    std::memcpy(out, text, kBlock);
+    if (end == integerDigits) return out + integerDigits;
+    out[integerDigits] = '.';
+    std::memcpy(out + integerDigits + 1, text + integerDigits, kBlock);
+    return out + end + 1;
+  }
+  if (exponent < 0 && exponent >= -4) {  // 0.000ddd
+    const int zeros = -exponent - 1;
+    char* const text = digitText.text;  // its zeros come first
+    const int end = zeros + writeDigits(rounded.digits, 1, text + zeros);
+    out[0] = '0';
+    out[1] = '.';
+    std::memcpy(out + 2, text, sizeof digitText.text);
+    return out + 2 + end;
+  }
+  char* const text = digitText.text;  // d.ddddde+XX
+  const int end = writeDigits(rounded.digits, 1, text);
+  *out++ = text[0];
+  if (end > 1) {
+    *out++ = '.';
+    std::memcpy(out, text + 1, kBlock);
+    out += end - 1;
+  }
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  assert(magnitude < 100);  // two digits, in the range of scaleToSixDigits()
+  *out++ = static_cast<char>('0' + magnitude / 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return out;
 }
 
 }  // namespace
 
 std::size_t formatNumber(double value, char* out) {
-  std::size_t length = 0;
-  if (formatFixed(value, out, length)) return length;
+  SixDigits rounded{};
+  if (roundToSixDigits(std::fabs(value), rounded)) {
+    char* const start = out;
+    if (std::signbit(value)) *out++ = '-';
+    return static_cast<std::size_t>(writeRounded(rounded, out) - start);
+  }
   // to_chars with an explicit precision is defined as printf's %.6g.
   const std::to_chars_result result =
       std::to_chars(out, out + kMaxNumberText, value, std::chars_format::general, 6);
@@ -77,7 +165,7 @@ std::size_t formatNumber(double value, char* out) {
 }
 
 bool hasDefaultNumberFormat(const std::ios_base& stream) {
+  static const std::locale& classic = std::locale::classic();
   return (stream.flags() & ~std::ios_base::skipws) == std::ios_base::dec &&
-         stream.precision() == 6 && stream.width() == 0 &&
-         stream.getloc() == std::locale::classic();
+         stream.precision() == 6 && stream.width() == 0 && stream.getloc() == classic;
 }
