@@ -119,11 +119,11 @@ constexpr MoneyCommand kWithdrawal{'W', &Account::withdraw, " withdrawal of ",
 
 // Reads the amount and the name, applies the operation to the named
 // account and reports the outcome.
-void runMoneyCommand(std::istream& input, const Map& map, const MoneyCommand& command) {
-  const long line = lineNumber(input);
+void runMoneyCommand(Extractor& input, const Map& map, const MoneyCommand& command) {
+  const long line = input.lineNumber();
   double amount = 0.0;
   SmallText nameText;
-  if (!(extractNumber(input, amount) && extractWord(input, nameText))) {
+  if (!(input.extractNumber(amount) && input.extractWord(nameText))) {
     reportNotExecuted(command.letter, line);
     return;
   }
@@ -137,13 +137,14 @@ void runMoneyCommand(std::istream& input, const Map& map, const MoneyCommand& co
   writeLine(name, command.done, amount, " successful");
 }
 
-}  // namespace
+// The handlers, on the command file's extractor; the public ones below
+// make one for their own command.
 
-void addAccount(std::istream& input, Map& map) {
-  const long line = lineNumber(input);
+void add(Extractor& input, Map& map) {
+  const long line = input.lineNumber();
   SmallText nameText;
   double balance = 0.0;
-  if (!(extractWord(input, nameText) && extractNumber(input, balance))) {
+  if (!(input.extractWord(nameText) && input.extractNumber(balance))) {
     reportNotExecuted('A', line);
     return;
   }
@@ -159,18 +160,10 @@ void addAccount(std::istream& input, Map& map) {
             " item(s)");
 }
 
-void depositToAccount(std::istream& input, const Map& map) {
-  runMoneyCommand(input, map, kDeposit);
-}
-
-void withdrawFromAccount(std::istream& input, const Map& map) {
-  runMoneyCommand(input, map, kWithdrawal);
-}
-
-void removeAccount(std::istream& input, Map& map) {
-  const long line = lineNumber(input);
+void remove(Extractor& input, Map& map) {
+  const long line = input.lineNumber();
   SmallText nameText;
-  if (!extractWord(input, nameText)) {
+  if (!input.extractWord(nameText)) {
     reportNotExecuted('R', line);
     return;
   }
@@ -184,19 +177,42 @@ void removeAccount(std::istream& input, Map& map) {
   writeLine(name, " was removed, the map has now ", map.size(), " item(s)");
 }
 
+}  // namespace
+
+void addAccount(std::istream& input, Map& map) {
+  Extractor extractor(input);
+  add(extractor, map);
+}
+
+void depositToAccount(std::istream& input, const Map& map) {
+  Extractor extractor(input);
+  runMoneyCommand(extractor, map, kDeposit);
+}
+
+void withdrawFromAccount(std::istream& input, const Map& map) {
+  Extractor extractor(input);
+  runMoneyCommand(extractor, map, kWithdrawal);
+}
+
+void removeAccount(std::istream& input, Map& map) {
+  Extractor extractor(input);
+  remove(extractor, map);
+}
+
 void listAccounts(const Map& map) {
   writeLine("Bank Accounts: ");
   map.print(std::cout);
 }
 
 void runCommands(std::istream& input, Map& map) {
+  Extractor extractor(input);
   char command = '\0';
-  while (extractChar(input, command)) {
+  while (extractor.extractChar(command)) {
     switch (command) {
-      case 'A': addAccount(input, map); break;
-      case 'D': depositToAccount(input, map); break;
-      case 'W': withdrawFromAccount(input, map); break;
-      case 'R': removeAccount(input, map); break;
+      case 'A': add(extractor, map); break;
+      case 'D': runMoneyCommand(extractor, map, kDeposit); break;
+      case 'W': runMoneyCommand(extractor, map, kWithdrawal); break;
+      case 'R': remove(extractor, map); break;
       case 'O': listAccounts(map); break;
       default: break;  // not a command letter: skipped by itself
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -32,22 +33,30 @@ std::streamoff position(std::istream& in) {
 
 // The high bits of the selector choose how the fast side's buffer hands out
 // the text: 0 (no get area) to 4 characters at a time, or all at once as a
-// string stream does.
-void checkReading(const std::string& text, unsigned selector) {
+// string stream does. The extractions are made once by an extractor each,
+// checking the position after each one, and once by one extractor for all
+// of them, as the command loop makes them, checking the position when it
+// ends.
+void checkReading(const std::string& text, unsigned selector, bool oneExtractor) {
   const unsigned layout = selector >> 4;
   std::istringstream standard(text);
   ChunkedBuffer chunks(text, layout % 5);
   std::istringstream whole(text);
   std::streambuf* buffer = layout >= 10 ? static_cast<std::streambuf*>(whole.rdbuf()) : &chunks;
   std::istream fast(buffer);
+  std::optional<Extractor> extractor;
+  if (oneExtractor) extractor.emplace(fast);
   for (int step = 0; step < 64; ++step, selector = selector * 5 + 1) {
-    const BothExtracted extracted = extractBoth(selector % 3, fast, standard);
+    const BothExtracted extracted = extractor ? extractBoth(selector % 3, *extractor, standard)
+                                              : extractBoth(selector % 3, fast, standard);
     check(extracted.fastOk == extracted.standardOk);
     check(extracted.sameValue);
     check(standard.rdstate() == fast.rdstate());
-    check(position(standard) == position(fast));
+    if (!extractor) check(position(standard) == position(fast));
     if (!standard) break;
   }
+  extractor.reset();
+  check(position(standard) == position(fast));
 }
 
 void checkWriting(double value) {
@@ -65,7 +74,9 @@ void checkWriting(double value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  checkReading(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), data[0]);
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  checkReading(text, data[0], false);
+  checkReading(text, data[0], true);
   if (size >= 1 + sizeof(double)) {
     double value = 0;
     std::memcpy(&value, data + 1, sizeof value);

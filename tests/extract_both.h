@@ -1,5 +1,5 @@
-// extractBoth(): one extraction made twice, by the fast reader and by the
-// stream's own >>, for the tests and the fuzzer that hold the one to the
+// extractBoth(): one extraction made twice, by the fast extractor and by
+// the stream's own >>, for the tests and the fuzzer that hold the one to the
 // other. bits(): a double's bit pattern, to compare values exactly (-0 and
 // NaN included).
 
@@ -26,32 +26,38 @@ struct BothExtracted {
   bool sameValue;   // the two targets hold the same value afterwards
 };
 
-// Extracts a character (kind 0), a word (1) or a number (2) from fast with
-// the fast reader and from standard with >>. The targets start out equal,
-// so a failed extraction that leaves them as they were also agrees.
-inline BothExtracted extractBoth(unsigned kind, std::istream& fast, std::istream& standard) {
+// Extracts a character (kind 0), a word (1) or a number (2) with the fast
+// extractor and from standard with >>. The targets start out equal, so a
+// failed extraction that leaves them as they were also agrees.
+inline BothExtracted extractBoth(unsigned kind, Extractor& fast, std::istream& standard) {
   switch (kind) {
     case 0: {
       char want = '?';
       char got = '?';
-      const bool fastOk = extractChar(fast, got);
+      const bool fastOk = fast.extractChar(got);
       return {fastOk, static_cast<bool>(standard >> want), got == want};
     }
     case 1: {
       std::string want = "unchanged";
       SmallText got;
       got.append(want.data(), want.size());
-      const bool fastOk = extractWord(fast, got);
+      const bool fastOk = fast.extractWord(got);
       const bool standardOk = static_cast<bool>(standard >> want);
       return {fastOk, standardOk, got.view() == want};
     }
     default: {
       double want = 1.5;
       double got = 1.5;
-      const bool fastOk = extractNumber(fast, got);
+      const bool fastOk = fast.extractNumber(got);
       return {fastOk, static_cast<bool>(standard >> want), bits(got) == bits(want)};
     }
   }
+}
+
+// The same, by an extractor that reads this one operand from fast.
+inline BothExtracted extractBoth(unsigned kind, std::istream& fast, std::istream& standard) {
+  Extractor extractor(fast);
+  return extractBoth(kind, extractor, standard);
 }
 
 #endif  // BANK_TESTS_EXTRACT_BOTH_H_

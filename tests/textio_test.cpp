@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -98,9 +99,9 @@ TEST(FormatNumberTest, MatchesTheStreamOnSweeps) {
 TEST(FormatNumberTest, MatchesTheStreamAtEveryMagnitude) {
   for (int power = -330; power <= 310; ++power) {
     const double ten = std::pow(10.0, power);
-    for (const double value : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, 1e308),
-                               ten * 9.999995, ten * 9.9999949, ten * 1.000005, ten * 1.234565,
-                               ten * 5.5, ten * 123456.5}) {
+    for (const double value :
+         {ten, std::nextafter(ten, 0.0), std::nextafter(ten, 1e308), ten * 9.999995,
+          ten * 9.9999949, ten * 1.000005, ten * 1.234565, ten * 5.5, ten * 123456.5}) {
       ASSERT_EQ(fastText(value), streamText(value)) << power << " " << value;
       ASSERT_EQ(fastText(-value), streamText(-value)) << power << " " << -value;
     }
@@ -240,6 +241,42 @@ TEST(ExtractTest, ReadsThroughAnyBufferShape) {
       ASSERT_TRUE(extracted.sameValue) << "chunk " << chunk << ", step " << step;
       ASSERT_EQ(fast.rdstate(), standard.rdstate()) << "chunk " << chunk << ", step " << step;
       ASSERT_EQ(fast.tellg(), standard.tellg()) << "chunk " << chunk << ", step " << step;
+    }
+  }
+}
+
+// The same extractions by one extractor for all of them, as the command
+// loop makes them: the fast paths and the character-at-a-time path take
+// turns on one cursor. Results, values and states agree at every step; the
+// position and the line count, once the extractor has ended.
+TEST(ExtractTest, OneExtractorReadsThroughAnyBufferShape) {
+  const std::string text =
+      "A  Adro 100.25\nD 1e3 Adro\n\tW -0.5e-2 Tolven R x O\r\n"
+      "A long_name_past_the_chunks 12345678901234567890\n\n D . n W 1e";
+  for (const std::size_t chunk : {0U, 1U, 2U, 3U, 7U, 4096U}) {
+    for (unsigned shift = 0; shift < 3; ++shift) {
+      std::istringstream standard(text);
+      ChunkedBuffer buffer(text, chunk);
+      std::istream fast(&buffer);
+      long lines = 0;
+      {
+        Extractor extractor(fast);
+        for (unsigned step = 0; standard; ++step) {
+          const BothExtracted extracted = extractBoth((step + shift) % 3, extractor, standard);
+          ASSERT_EQ(extracted.fastOk, extracted.standardOk)
+              << "chunk " << chunk << ", step " << step;
+          ASSERT_TRUE(extracted.sameValue) << "chunk " << chunk << ", step " << step;
+          ASSERT_EQ(fast.rdstate(), standard.rdstate()) << "chunk " << chunk << ", step " << step;
+        }
+        lines = extractor.lineNumber();
+      }
+      standard.clear();
+      fast.clear();
+      const std::streamoff at = standard.tellg() < 0 ? static_cast<std::streamoff>(text.size())
+                                                     : std::streamoff{standard.tellg()};
+      EXPECT_EQ(fast.tellg(), standard.tellg()) << "chunk " << chunk;
+      EXPECT_EQ(lineNumber(fast), lines) << "chunk " << chunk;
+      EXPECT_EQ(lines, 1 + std::count(text.begin(), text.begin() + at, '\n')) << "chunk " << chunk;
     }
   }
 }

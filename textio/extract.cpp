@@ -19,8 +19,8 @@
 
 namespace {
 
-using Traits = std::istream::traits_type;
-constexpr int kEnd = Traits::eof();
+using Traits = BufferCursor::Traits;
+constexpr int kEnd = BufferCursor::kEnd;
 
 // Whitespace of the classic locale: space, \t, \n, \v, \f and \r.
 bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -61,118 +61,8 @@ const char* wordEnd(const char* next, const char* end) {
   return next;
 }
 
-// Reads a stream's buffer as sgetc(), sbumpc() and snextc() do, but
-// straight from its get area while that lasts. Only to refill the get area
-// does it ask the stream, with peek(), which like >> turns a failing read
-// of the buffer into badbit rather than letting it through. What was read
-// is handed back to the buffer before a refill and when the cursor goes,
-// so the buffer's position ends exactly where the same reads made one call
-// at a time leave it. No other reads of the stream may happen while a
-// cursor is alive.
-class BufferCursor {
- public:
-  // Requires: in.good(), so that in has a buffer.
-  explicit BufferCursor(std::istream& in) : in_(in), buffer_(*in.rdbuf()) {
-    assert(in.good());
-    take();
-  }
-  BufferCursor(const BufferCursor&) = delete;
-  BufferCursor& operator=(const BufferCursor&) = delete;
-  ~BufferCursor() { giveBack(); }
-
-  // As sgetc(): the character at the position, or kEnd.
-  int current() { return next_ != end_ ? Traits::to_int_type(*next_) : refill(); }
-
-  // As sbumpc() after current(): steps past the current character.
-  // Requires: current() was not kEnd.
-  void skip() {
-    if (next_ != end_) {
-      ++next_;
-    } else {
-      in_.ignore();  // a buffer that keeps no get area
-    }
-  }
-
-  // As snextc(): steps past the current character and returns the next.
-  // Requires: current() was not kEnd.
-  int advance() {
-    skip();
-    return current();
-  }
-
-  // Steps past a run of characters, handing each piece of it to
-  // take(piece, length); returns the character after it, or kEnd.
-  // runEnd(first, end) finds where a run that starts at first stops within
-  // [first, end). The same as a loop of current() and advance(), a get
-  // area at a time.
-  template <typename RunEnd, typename Take>
-  int takeRun(RunEnd runEnd, Take take) {
-    for (;;) {
-      char* const run = next_;
-      char* const stop = run + (runEnd(run, end_) - run);
-      next_ = stop;
-      if (stop != run) take(run, static_cast<std::size_t>(stop - run));
-      if (stop != end_) return Traits::to_int_type(*stop);  // the run stopped at it
-      const int c = refill();
-      if (c == kEnd) return c;
-      const char taken = Traits::to_char_type(c);
-      if (runEnd(&taken, &taken + 1) == &taken) return c;  // c does not continue it
-      if (next_ == end_) {                                 // a buffer that keeps no get area
-        take(&taken, 1);
-        in_.ignore();
-      }
-    }
-  }
-
- private:
-  void take() {
-    start_ = next_ = GetArea::next(buffer_);
-    end_ = GetArea::end(buffer_);
-  }
-  void giveBack() {
-    GetArea::consume(buffer_, next_ - start_);
-    start_ = next_;
-  }
-  // At the end of the get area: the stream reads on (and at the end of its
-  // input sets eofbit, as the extraction would next).
-  int refill() {
-    giveBack();
-    const int c = in_.good() ? in_.peek() : kEnd;
-    take();
-    return c;
-  }
-
-  std::istream& in_;
-  std::streambuf& buffer_;
-  char* start_ = nullptr;  // where the buffer itself stands
-  char* next_ = nullptr;   // where the cursor stands
-  char* end_ = nullptr;    // the end of the get area
-};
-
-// What the stream's sentry does first: a stream that is not good fails at
-// once. (A good stream always has a buffer.)
-bool ready(std::istream& in) {
-  if (in.good()) return true;
-  in.setstate(std::ios_base::failbit);
-  return false;
-}
-
 // The streams' slot (see std::ios_base::iword) for the line feeds skipped.
 const int kLineEndsSlot = std::ios_base::xalloc();
-
-// The rest of the sentry's work: skips whitespace, and fails the stream
-// (with eofbit) when the input ends first. Returns the first character
-// after the whitespace, or kEnd. Names and numbers hold no whitespace, so
-// counting the line feeds here counts every one that the stream passes.
-int skipWhitespace(std::istream& in, BufferCursor& cursor) {
-  long lineEnds = 0;
-  const int c = cursor.takeRun(spacesEnd, [&lineEnds](const char* run, std::size_t length) {
-    lineEnds += std::count(run, run + length, '\n');
-  });
-  if (lineEnds != 0) in.iword(kLineEndsSlot) += lineEnds;
-  if (c == kEnd) in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
-  return c;
-}
 
 // Collects the characters a number extraction consumes: a sign, the first
 // of any leading zeros, digits, one decimal point before any exponent, and
@@ -240,12 +130,6 @@ bool convertNumber(std::string_view text, double& number) {
   }
   return true;
 }
-
-// The fast paths. Each extraction first tries the get area alone: when the
-// text it takes and the character that ends that text both lie inside the
-// area, it scans the bytes in place and steps the buffer past them at once.
-// Otherwise (the area ends first, or there is none) it takes the general
-// path above, from the start: the fast path has changed nothing by then.
 
 constexpr int kMaxExactPower = 22;
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
@@ -322,104 +206,117 @@ bool parseNumber(const char* first, const char* end, const char*& stop, double& 
   return convertNumber(std::string_view(first, static_cast<std::size_t>(stop - first)), number);
 }
 
-// The get area of a stream's buffer, past the whitespace at its start:
-// where each fast path begins. The whitespace stays unread until commit().
-class AreaPastSpaces {
- public:
-  // Requires: in.good(), so that in has a buffer.
-  explicit AreaPastSpaces(std::istream& in)
-      : in_(in), buffer_(*in.rdbuf()), end_(GetArea::end(buffer_)) {
-    first_ = GetArea::next(buffer_);
-    if (first_ != end_ && *first_ == ' ') ++first_;  // the common separator
-    for (; first_ != end_ && isSpace(Traits::to_int_type(*first_)); ++first_) {
-      if (*first_ == '\n') ++lineEnds_;
-    }
-  }
-
-  // The first character after the whitespace; end() when the area ends first.
-  const char* first() const { return first_; }
-  const char* end() const { return end_; }
-
-  // Steps the buffer up to stop, and counts the line feeds passed.
-  void commit(const char* stop) const {
-    GetArea::consume(buffer_, stop - GetArea::next(buffer_));
-    if (lineEnds_ != 0) in_.iword(kLineEndsSlot) += lineEnds_;
-  }
-
- private:
-  std::istream& in_;
-  std::streambuf& buffer_;
-  const char* end_;
-  const char* first_ = nullptr;
-  long lineEnds_ = 0;
-};
-
 }  // namespace
 
-bool extractChar(std::istream& in, char& c) {
-  if (!ready(in)) return false;
-  const AreaPastSpaces area(in);
-  if (area.first() != area.end()) {
-    c = *area.first();
-    area.commit(area.first() + 1);
+Extractor::Extractor(std::istream& in) : in_(in), cursor_(in), lineEnds_(in.iword(kLineEndsSlot)) {}
+
+Extractor::~Extractor() { in_.iword(kLineEndsSlot) = lineEnds_; }
+
+bool Extractor::ready() {
+  if (in_.good()) return true;
+  in_.setstate(std::ios_base::failbit);
+  return false;
+}
+
+const char* Extractor::pastSpaces(long& lineEnds) const {
+  const char* first = cursor_.next();
+  const char* const end = cursor_.end();
+  if (first != end && *first == ' ') ++first;  // the common separator
+  for (; first != end && isSpace(Traits::to_int_type(*first)); ++first) {
+    if (*first == '\n') ++lineEnds;
+  }
+  return first;
+}
+
+// Names and numbers hold no whitespace, so counting the line feeds here
+// (and in pastSpaces()) counts every one that the stream passes.
+int Extractor::skipWhitespace() {
+  const int c = cursor_.takeRun(spacesEnd, [this](const char* run, std::size_t length) {
+    lineEnds_ += std::count(run, run + length, '\n');
+  });
+  if (c == kEnd) in_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+  return c;
+}
+
+// Each extraction first tries the get area alone: when the text it takes
+// and the character that ends that text both lie inside the area, it scans
+// the bytes in place and steps past them at once. Otherwise (the area ends
+// first, or there is none) it takes the general path, a character at a
+// time, from the start: the fast path has changed nothing by then.
+
+bool Extractor::extractChar(char& c) {
+  if (!ready()) return false;
+  long lineEnds = 0;
+  const char* const first = pastSpaces(lineEnds);
+  if (first != cursor_.end()) {
+    c = *first;
+    cursor_.moveTo(first + 1);
+    lineEnds_ += lineEnds;
     return true;
   }
-  BufferCursor cursor(in);
-  const int next = skipWhitespace(in, cursor);
+  const int next = skipWhitespace();
   if (next == kEnd) return false;
   c = Traits::to_char_type(next);
-  cursor.skip();
+  cursor_.skip();
   return true;
 }
 
-bool extractWord(std::istream& in, SmallText& word) {
-  if (!ready(in)) return false;
-  const AreaPastSpaces area(in);
-  if (area.first() != area.end()) {
-    const char* const stop = wordEnd(area.first(), area.end());
-    if (stop != area.end()) {
+bool Extractor::extractWord(SmallText& word) {
+  if (!ready()) return false;
+  long lineEnds = 0;
+  const char* const first = pastSpaces(lineEnds);
+  if (first != cursor_.end()) {
+    const char* const stop = wordEnd(first, cursor_.end());
+    if (stop != cursor_.end()) {
       word.clear();
-      word.append(area.first(), static_cast<std::size_t>(stop - area.first()));
-      area.commit(stop);
+      word.append(first, static_cast<std::size_t>(stop - first));
+      cursor_.moveTo(stop);
+      lineEnds_ += lineEnds;
       return true;
     }
   }
-  BufferCursor cursor(in);
-  if (skipWhitespace(in, cursor) == kEnd) return false;
+  if (skipWhitespace() == kEnd) return false;
   word.clear();
-  const int stop = cursor.takeRun(
+  const int stop = cursor_.takeRun(
       wordEnd, [&word](const char* run, std::size_t length) { word.append(run, length); });
-  if (stop == kEnd) in.setstate(std::ios_base::eofbit);
-  return !in.fail();  // a failed read of the buffer made it bad
+  if (stop == kEnd) in_.setstate(std::ios_base::eofbit);
+  return !in_.fail();  // a failed read of the buffer made it bad
 }
 
-long lineNumber(std::istream& in) { return in.iword(kLineEndsSlot) + 1; }
-
-bool extractNumber(std::istream& in, double& number) {
-  if (!ready(in)) return false;
-  const AreaPastSpaces area(in);
-  if (area.first() != area.end()) {
+bool Extractor::extractNumber(double& number) {
+  if (!ready()) return false;
+  long lineEnds = 0;
+  const char* const first = pastSpaces(lineEnds);
+  if (first != cursor_.end()) {
     const char* stop = nullptr;
-    const bool converted = parseNumber(area.first(), area.end(), stop, number);
+    const bool converted = parseNumber(first, cursor_.end(), stop, number);
     if (stop != nullptr) {
-      area.commit(stop);
-      if (!converted) in.setstate(std::ios_base::failbit);
+      cursor_.moveTo(stop);
+      lineEnds_ += lineEnds;
+      if (!converted) in_.setstate(std::ios_base::failbit);
       return converted;
     }
   }
-  BufferCursor cursor(in);
-  const int c = skipWhitespace(in, cursor);
+  const int c = skipWhitespace();
   if (c == kEnd) return false;
   SmallText text;
-  const bool ended = scanNumber(cursor, c, text) == kEnd;
+  const bool ended = scanNumber(cursor_, c, text) == kEnd;
   text.push_back(' ');  // ends the text for parseNumber()
   const std::string_view collected = text.view();
   const char* stop = nullptr;
   const bool converted =
       parseNumber(collected.data(), collected.data() + collected.size(), stop, number);
   if (ended || !converted) {
-    in.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
-                (converted ? std::ios_base::goodbit : std::ios_base::failbit));
+    in_.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
+                 (converted ? std::ios_base::goodbit : std::ios_base::failbit));
   }
-  return !in.fail();  // a failed read of the buffer made it bad
+  return !in_.fail();  // a failed read of the buffer made it bad
 }
+
+bool extractChar(std::istream& in, char& c) { return Extractor(in).extractChar(c); }
+
+bool extractWord(std::istream& in, SmallText& word) { return Extractor(in).extractWord(word); }
+
+bool extractNumber(std::istream& in, double& number) { return Extractor(in).extractNumber(number); }
+
+long lineNumber(std::istream& in) { return in.iword(kLineEndsSlot) + 1; }

@@ -13,23 +13,63 @@
 
 #include <istream>
 
+#include "textio/buffer_cursor.h"
 #include "textio/small_text.h"
 
-// As in >> c: the next non-whitespace character.
+// Extractor: the extractions below, one after another from one stream, for
+// as long as it lives. The buffer is read in place across extractions (see
+// BufferCursor): nothing else may read the stream, or ask its position,
+// until the extractor ends. It counts the line feeds it passes, and leaves
+// the count in the stream when it ends, where the next one starts from it.
+class Extractor {
+ public:
+  explicit Extractor(std::istream& in);
+  Extractor(const Extractor&) = delete;
+  Extractor& operator=(const Extractor&) = delete;
+  ~Extractor();
+
+  // As in >> c: the next non-whitespace character.
+  bool extractChar(char& c);
+  // As in >> word: the longest run of non-whitespace characters.
+  // On success word holds the run and nothing else; on failure it is
+  // unchanged.
+  bool extractWord(SmallText& word);
+  // As in >> number: an optional sign, digits with an optional decimal
+  // point, an optional exponent. Text that is no number gives 0 and fails;
+  // a number too large for a double gives the largest double of its sign
+  // and fails.
+  bool extractNumber(double& number);
+
+  // The line of the stream's text that its next character stands on,
+  // counted from 1: one more than the line feeds passed so far on this
+  // stream (a CR LF pair is one line end; a lone CR is none).
+  long lineNumber() const { return lineEnds_ + 1; }
+
+ private:
+  // What the stream's sentry does first: a stream that is not good fails
+  // at once.
+  bool ready();
+  // The first character after the whitespace at the cursor, within the get
+  // area (end() when the area ends first); adds the line feeds passed to
+  // lineEnds. Where each extraction's fast path begins: nothing is read.
+  const char* pastSpaces(long& lineEnds) const;
+  // The rest of the sentry's work, a character at a time: skips
+  // whitespace, and fails the stream (with eofbit) when the input ends
+  // first. Returns the first character after the whitespace, or kEnd.
+  int skipWhitespace();
+
+  std::istream& in_;
+  BufferCursor cursor_;
+  long lineEnds_;
+};
+
+// One extraction each, by an extractor of its own.
 bool extractChar(std::istream& in, char& c);
-
-// As in >> word: the longest run of non-whitespace characters.
-// On success word holds the run and nothing else; on failure it is unchanged.
 bool extractWord(std::istream& in, SmallText& word);
-
-// As in >> number: an optional sign, digits with an optional decimal point,
-// an optional exponent. Text that is no number gives 0 and fails; a number
-// too large for a double gives the largest double of its sign and fails.
 bool extractNumber(std::istream& in, double& number);
 
-// The line of the stream's text that its next character stands on, counted
-// from 1: one more than the line feeds that the extractions above have
-// passed on this stream (a CR LF pair is one line end; a lone CR is none).
+// As Extractor::lineNumber(), for the line feeds that the extractions so
+// far on this stream have passed.
 long lineNumber(std::istream& in);
 
 #endif  // BANK_TEXTIO_EXTRACT_H_
