@@ -59,8 +59,11 @@ format:
 format-check:
 	clang-format --dry-run -Werror $(SOURCES)
 
+# clang-tidy reads the release build's commands, whose link-time
+# optimisation flags are gcc's.
 tidy: build
-	run-clang-tidy -p build/release -quiet -j $(JOBS) '/(account|map|textio|app|fuzz|tests|bench)/' \
+	run-clang-tidy -p build/release -quiet -j $(JOBS) -extra-arg=-Wno-ignored-optimization-argument \
+	  '/(account|map|textio|app|fuzz|tests|bench)/' \
 	  > build/clang-tidy.log 2>&1 || { grep -E 'error|warning' build/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: clean"
 

@@ -45,7 +45,7 @@ int compareRest(std::string_view key, std::string_view other) {
 // zero, zero or above.
 int compareTo(std::uint64_t prefix, std::string_view key, const Node& node) {
   if (prefix != node.prefix) return prefix < node.prefix ? -1 : 1;
-  return compareRest(key, node.key);
+  return compareRest(key, node.key.view());
 }
 
 // Follows the search path for key from link and returns the link that holds
@@ -192,36 +192,35 @@ void Map::printInOrder(std::ostream& out, const Node* subtree) {
   forEachIn(subtree, printLine);
 }
 
-Node* Map::removeFromSubtree(std::string_view key, Node* subtree) {
-  Node** link = findLink(&subtree, key, keyPrefix(key));
-  if (*link != nullptr) *link = unlinkNode(*link);
-  return subtree;
-}
-
 Node* Map::unlinkNode(Node* node) {
   // Precondition: node is the node being removed.
   assert(node != nullptr);
   if (node->left == nullptr || node->right == nullptr) {
     Node* replacement = node->left != nullptr ? node->left : node->right;
-    if (node == least_) least_ = nullptr;  // found again by remove()
+    if (node == least_) least_ = nullptr;  // found again by take()
     if (node == greatest_) greatest_ = nullptr;
     pool_.destroy(node);
     return replacement;
   }
-  // Two children: the node takes over its in-order predecessor's entry, and
-  // the predecessor, which has no right child, is unlinked in its place.
-  const Node* predecessor = node->left;
-  while (predecessor->right != nullptr) predecessor = predecessor->right;
-  node->key = predecessor->key;
+  // Two children: the node takes over its in-order predecessor's entry
+  // (the greatest key of its left subtree), and the predecessor, which has
+  // no right child, is unlinked in its place. Its key moves, so nothing
+  // is allocated.
+  Node** link = &node->left;
+  while ((*link)->right != nullptr) link = &(*link)->right;
+  Node* const predecessor = *link;
+  *link = predecessor->left;
+  node->key.takeFrom(predecessor->key);
   node->prefix = predecessor->prefix;
   node->value = predecessor->value;
-  node->left = removeFromSubtree(node->key, node->left);
+  if (predecessor == least_) least_ = nullptr;
+  pool_.destroy(predecessor);
   return node;
 }
 
 Node* Map::copyTree(const Node* node, NodePool& pool) {
   if (node == nullptr) return nullptr;
-  SubtreeGuard copy(pool.create(node->key, node->value), pool);
+  SubtreeGuard copy(pool.create(node->key.view(), node->value), pool);
   // Source nodes paired with their copies, whose children are still to be
   // copied. Each copy is linked under its parent as soon as it exists, so
   // after a failed allocation the guard reaches every node built so far.
@@ -231,11 +230,11 @@ Node* Map::copyTree(const Node* node, NodePool& pool) {
     const auto [source, target] = pending.back();
     pending.pop_back();
     if (const Node* left = source->left) {
-      target->left = pool.create(left->key, left->value);
+      target->left = pool.create(left->key.view(), left->value);
       pending.emplace_back(left, target->left);
     }
     if (const Node* right = source->right) {
-      target->right = pool.create(right->key, right->value);
+      target->right = pool.create(right->key.view(), right->value);
       pending.emplace_back(right, target->right);
     }
   }

@@ -115,8 +115,9 @@ class Map {
   template <typename Visit>
   static void forEachIn(const Node* subtree, Visit& visit);
   static void printInOrder(std::ostream& out, const Node* subtree);
-  // Both return the root of the subtree that takes the given one's place.
-  Node* removeFromSubtree(std::string_view key, Node* subtree);
+  // Releases node, or moves its predecessor's entry into it and releases
+  // the predecessor; returns the root of the subtree that takes the given
+  // one's place.
   Node* unlinkNode(Node* node);
 
   // Returns the root of a new tree of the same shape, built in pool, or
@@ -181,7 +182,7 @@ void Map::forEachIn(const Node* subtree, Visit& visit) {
     for (; node != nullptr; node = node->left) pending.push_back(node);
     node = pending.back();
     pending.pop_back();
-    visit(std::string_view(node->key), node->value);
+    visit(node->key.view(), node->value);
     node = node->right;
   }
 }

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <utility>
+
+#include "map/node_key.h"
 
 class Account;
 
@@ -43,11 +45,12 @@ inline std::uint64_t keyPrefix(std::string_view key) {
 // One entry of the tree. Exposed read-only through Map::rootNode() so that
 // callers and tests can inspect the shape; only Map creates or links nodes.
 struct Node {
-  Node(std::string&& nodeKey, Account* nodeValue) noexcept
-      : value(nodeValue), key(std::move(nodeKey)), prefix(keyPrefix(key)) {}
+  // Takes block, from NodeKey::blockFor(nodeKey).
+  Node(std::string_view nodeKey, std::unique_ptr<char[]> block, Account* nodeValue) noexcept
+      : value(nodeValue), key(nodeKey, std::move(block)), prefix(keyPrefix(nodeKey)) {}
 
   Account* value;         // not owned
-  std::string key;        // owned copy
+  NodeKey key;            // owned copy
   Node* left = nullptr;   // smaller keys
   Node* right = nullptr;  // greater keys
   // keyPrefix(key), so that most comparisons on a walk need no byte compare.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <new>
-#include <string>
 #include <utility>
 
 static_assert(sizeof(Node) <= NodePool::kSlotSize, "a node fits one slot");
@@ -24,9 +24,9 @@ NodePool& NodePool::operator=(NodePool&& other) noexcept {
 }
 
 Node* NodePool::create(std::string_view key, Account* value) {
-  std::string copy(key);                           // may fail: nothing is taken yet
-  void* slot = takeSlot();                         // may fail: the copy goes
-  return new (slot) Node(std::move(copy), value);  // fails no more
+  std::unique_ptr<char[]> block = NodeKey::blockFor(key);  // may fail: nothing is taken yet
+  void* slot = takeSlot();                                 // may fail: the block goes
+  return new (slot) Node(key, std::move(block), value);    // fails no more
 }
 
 void NodePool::destroy(Node* node) noexcept {

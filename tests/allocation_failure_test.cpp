@@ -97,8 +97,9 @@ class AllocationFailureTest : public ::testing::Test {
 };
 
 TEST_F(AllocationFailureTest, FailedCopyConstructionLeaksNothing) {
-  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key", "Bea",
-                            "Mira with a long key", "Zed"});
+  const Map source = build({"Kestrind with a key too long for its node", "Adro",
+                            "Tolven with a key too long for its node", "Bea",
+                            "Mira with a key too long for its node", "Zed"});
   const std::string sourceShape = shape(source);
   std::optional<Map> copy;
   const int failures = failEachAllocationInTurn([&] { copy.emplace(source); },
@@ -113,9 +114,10 @@ TEST_F(AllocationFailureTest, FailedCopyConstructionLeaksNothing) {
 }
 
 TEST_F(AllocationFailureTest, FailedAssignmentLeavesTheTargetAsItWas) {
-  const Map source = build({"Kestrind with a long key", "Adro", "Tolven with a long key", "Bea",
-                            "Mira with a long key"});
-  Map target = build({"Zed with a long key", "Yul"});
+  const Map source = build({"Kestrind with a key too long for its node", "Adro",
+                            "Tolven with a key too long for its node", "Bea",
+                            "Mira with a key too long for its node"});
+  Map target = build({"Zed with a key too long for its node", "Yul"});
   const std::string targetShape = shape(target);
   const auto targetEntries = entries(target);
   const int failures = failEachAllocationInTurn([&] { target = source; },
@@ -181,7 +183,7 @@ TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
   std::cout.rdbuf(console);
 }
 
-// Keys past std::string's own small buffer, so that each takes a block of
+// Keys too long to be held in their nodes, so that each takes a block of
 // its own: a node released without its key leaves that block behind.
 std::string longKey(const std::string& stem) { return stem + std::string(40, '.'); }
 
@@ -224,6 +226,22 @@ TEST(MapReleaseTest, EveryWayAMapEndsReleasesAllItTook) {
     copy = Map(map);
   }
   EXPECT_EQ(liveBlocks, before) << "after maps of many slabs";
+  {
+    // Removals of nodes with two children, whose predecessors' keys move
+    // into them: a key in a block into a node whose key was in place, and
+    // the other way round.
+    Map map;
+    for (const std::string& key : {std::string("M"), longKey("D"), std::string("T"),
+                                   std::string("B"), longKey("F"), std::string("E")}) {
+      map.insert(key, &shared);
+    }
+    ASSERT_EQ(shape(map), "M(" + longKey("D") + "(B," + longKey("F") + "(E,-)),T)");
+    ASSERT_TRUE(map.remove("M"));  // takes F's key, in a block
+    ASSERT_EQ(shape(map), longKey("F") + "(" + longKey("D") + "(B,E),T)");
+    ASSERT_TRUE(map.remove(longKey("F")));  // takes E's key, in place
+    ASSERT_EQ(shape(map), "E(" + longKey("D") + "(B,-),T)");
+  }
+  EXPECT_EQ(liveBlocks, before) << "after keys moved between nodes";
 }
 
 TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {

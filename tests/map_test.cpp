@@ -225,7 +225,7 @@ TEST_F(MapTest, MovedEntryKeepsItsValue) {
   Map map = build({"Kestrind", "Adro", "Tolven"});
   Account* adro = map.find("Adro");
   ASSERT_TRUE(map.remove("Kestrind"));
-  EXPECT_EQ(map.rootNode()->key, "Adro");
+  EXPECT_EQ(map.rootNode()->key.view(), "Adro");
   EXPECT_EQ(map.rootNode()->value, adro);
   EXPECT_EQ(map.find("Adro"), adro);
 }

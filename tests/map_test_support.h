@@ -17,8 +17,9 @@ namespace maptest {
 // "-" for an empty subtree. Recursive, so only for trees a few levels deep.
 inline std::string shape(const Node* node) {
   if (node == nullptr) return "-";
-  if (node->left == nullptr && node->right == nullptr) return node->key;
-  return node->key + "(" + shape(node->left) + "," + shape(node->right) + ")";
+  const std::string key(node->key.view());
+  if (node->left == nullptr && node->right == nullptr) return key;
+  return key + "(" + shape(node->left) + "," + shape(node->right) + ")";
 }
 
 inline std::string shape(const Map& map) { return shape(map.rootNode()); }

@@ -103,7 +103,7 @@ int scanNumber(BufferCursor& cursor, int c, SmallText& text) {
 // Converts the collected text as the stream does (strtod in the classic
 // locale): text that is not all one number gives 0 and fails; an overflow
 // gives the largest double of its sign and fails.
-bool convertNumber(std::string_view text, double& number) {
+[[gnu::cold, gnu::noinline]] bool convertNumber(std::string_view text, double& number) {
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;  // from_chars takes no '+'
@@ -208,13 +208,14 @@ bool parseNumber(const char* first, const char* end, const char*& stop, double& 
 
 }  // namespace
 
-Extractor::Extractor(std::istream& in) : in_(in), cursor_(in), lineEnds_(in.iword(kLineEndsSlot)) {}
+Extractor::Extractor(std::istream& in)
+    : state_(in), cursor_(in), lineEnds_(in.iword(kLineEndsSlot)) {}
 
-Extractor::~Extractor() { in_.iword(kLineEndsSlot) = lineEnds_; }
+Extractor::~Extractor() { state_.iword(kLineEndsSlot) = lineEnds_; }
 
 bool Extractor::ready() {
-  if (in_.good()) return true;
-  in_.setstate(std::ios_base::failbit);
+  if (state_.good()) return true;
+  state_.setstate(std::ios_base::failbit);
   return false;
 }
 
@@ -234,7 +235,7 @@ int Extractor::skipWhitespace() {
   const int c = cursor_.takeRun(spacesEnd, [this](const char* run, std::size_t length) {
     lineEnds_ += std::count(run, run + length, '\n');
   });
-  if (c == kEnd) in_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+  if (c == kEnd) state_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
   return c;
 }
 
@@ -279,8 +280,8 @@ bool Extractor::extractWord(SmallText& word) {
   word.clear();
   const int stop = cursor_.takeRun(
       wordEnd, [&word](const char* run, std::size_t length) { word.append(run, length); });
-  if (stop == kEnd) in_.setstate(std::ios_base::eofbit);
-  return !in_.fail();  // a failed read of the buffer made it bad
+  if (stop == kEnd) state_.setstate(std::ios_base::eofbit);
+  return !state_.fail();  // a failed read of the buffer made it bad
 }
 
 bool Extractor::extractNumber(double& number) {
@@ -293,7 +294,7 @@ bool Extractor::extractNumber(double& number) {
     if (stop != nullptr) {
       cursor_.moveTo(stop);
       lineEnds_ += lineEnds;
-      if (!converted) in_.setstate(std::ios_base::failbit);
+      if (!converted) state_.setstate(std::ios_base::failbit);
       return converted;
     }
   }
@@ -307,10 +308,10 @@ bool Extractor::extractNumber(double& number) {
   const bool converted =
       parseNumber(collected.data(), collected.data() + collected.size(), stop, number);
   if (ended || !converted) {
-    in_.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
-                 (converted ? std::ios_base::goodbit : std::ios_base::failbit));
+    state_.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
+                    (converted ? std::ios_base::goodbit : std::ios_base::failbit));
   }
-  return !in_.fail();  // a failed read of the buffer made it bad
+  return !state_.fail();  // a failed read of the buffer made it bad
 }
 
 bool extractChar(std::istream& in, char& c) { return Extractor(in).extractChar(c); }

@@ -58,7 +58,7 @@ class Extractor {
   // first. Returns the first character after the whitespace, or kEnd.
   int skipWhitespace();
 
-  std::istream& in_;
+  std::ios& state_;  // the stream's state, its virtual base reached once
   BufferCursor cursor_;
   long lineEnds_;
 };
