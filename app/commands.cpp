@@ -37,7 +37,7 @@ char* put(char* out, const char (&literal)[N]) {
   return out + (N - 1);
 }
 char* put(char* out, std::string_view text) {
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  copyBytes(out, text.data(), text.size());
   return out + text.size();
 }
 char* put(char* out, char c) {

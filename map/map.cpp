@@ -18,15 +18,15 @@ std::uint64_t wordAt(std::string_view key, std::size_t at) {
   return __builtin_bswap64(word);
 }
 
-// How key orders against other when their first eight bytes are equal:
+// How key orders against other when their first sixteen bytes are equal:
 // below zero, zero or above. Keys with long common prefixes (account ids)
-// meet this on every level of a walk: their next bytes, up to the length
-// of a long id, are compared eight at a time in place; longer common
-// prefixes go on as strings.
+// meet this on the levels of a walk where their second words agree too:
+// their next bytes, up to the length of a long id, are compared eight at a
+// time in place; longer common prefixes go on as strings.
 int compareRest(std::string_view key, std::string_view other) {
   constexpr std::size_t kInPlace = 40;
   const std::size_t common = std::min(key.size(), other.size());
-  std::size_t at = 8;
+  std::size_t at = 16;
   for (; at + 8 <= common && at < kInPlace; at += 8) {
     const std::uint64_t mine = wordAt(key, at);
     const std::uint64_t theirs = wordAt(other, at);
@@ -41,20 +41,22 @@ int compareRest(std::string_view key, std::string_view other) {
   return key.size() == other.size() ? 0 : key.size() < other.size() ? -1 : 1;
 }
 
-// How key, whose keyPrefix() is prefix, orders against node's key: below
-// zero, zero or above.
-int compareTo(std::uint64_t prefix, std::string_view key, const Node& node) {
-  if (prefix != node.prefix) return prefix < node.prefix ? -1 : 1;
-  return compareRest(key, node.key.view());
+// How key orders against node's key: below zero, zero or above. Where the
+// zero-filled words differ, they order as the keys do.
+int compareTo(const SearchKey& key, const Node& node) {
+  if (key.prefix != node.prefix) return key.prefix < node.prefix ? -1 : 1;
+  const std::uint64_t second = node.key.second();
+  if (key.second != second) return key.second < second ? -1 : 1;
+  return compareRest(key.key, node.key.view());
 }
 
 // Follows the search path for key from link and returns the link that holds
 // the key's node, or the null link where the key would be inserted. Link is
-// Node** or Node* const*; prefix is keyPrefix(key).
+// Node** or Node* const*.
 template <typename Link>
-Link findLink(Link link, std::string_view key, std::uint64_t prefix) {
+Link findLink(Link link, const SearchKey& key) {
   while (*link != nullptr) {
-    const int order = compareTo(prefix, key, **link);
+    const int order = compareTo(key, **link);
     if (order == 0) break;
     link = order > 0 ? &(*link)->right : &(*link)->left;
   }
@@ -116,10 +118,10 @@ Map::~Map() { destroyTree(root_); }
 Map::SubtreeGuard::~SubtreeGuard() { releaseNodes(root_, pool_); }
 
 Node** Map::vacancy(std::string_view key) {
-  const std::uint64_t prefix = keyPrefix(key);
-  const EndMatch end = matchEnds(key, prefix);
+  const SearchKey searched(key);
+  const EndMatch end = matchEnds(searched);
   if (end.equal != nullptr) return nullptr;
-  Node** const link = end.beyond != nullptr ? end.beyond : findLink(&root_, key, prefix);
+  Node** const link = end.beyond != nullptr ? end.beyond : findLink(&root_, searched);
   return *link == nullptr ? link : nullptr;
 }
 
@@ -136,16 +138,16 @@ void Map::attach(Node** link, Node* node) {
 bool Map::contains(std::string_view key) const { return find(key) != nullptr; }
 
 Account* Map::find(std::string_view key) const {
-  const std::uint64_t prefix = keyPrefix(key);
-  const EndMatch end = matchEnds(key, prefix);
+  const SearchKey searched(key);
+  const EndMatch end = matchEnds(searched);
   if (end.equal != nullptr) return end.equal->value;
   if (end.beyond != nullptr) return nullptr;
-  const Node* node = *findLink(&root_, key, prefix);
+  const Node* node = *findLink(&root_, searched);
   return node != nullptr ? node->value : nullptr;
 }
 
 Account* Map::take(std::string_view key) {
-  Node** link = findLink(&root_, key, keyPrefix(key));
+  Node** link = findLink(&root_, SearchKey(key));
   if (*link == nullptr) return nullptr;
   Account* const value = (*link)->value;
   *link = unlinkNode(*link);
@@ -154,15 +156,15 @@ Account* Map::take(std::string_view key) {
   return value;
 }
 
-Map::EndMatch Map::matchEnds(std::string_view key, std::uint64_t prefix) const {
+Map::EndMatch Map::matchEnds(const SearchKey& key) const {
   EndMatch match;
   if (count_ == 0) return match;
-  const int aboveGreatest = compareTo(prefix, key, *greatest_);
+  const int aboveGreatest = compareTo(key, *greatest_);
   if (aboveGreatest == 0) {
     match.equal = greatest_;
   } else if (aboveGreatest > 0) {
     match.beyond = &greatest_->right;
-  } else if (const int belowLeast = compareTo(prefix, key, *least_); belowLeast == 0) {
+  } else if (const int belowLeast = compareTo(key, *least_); belowLeast == 0) {
     match.equal = least_;
   } else if (belowLeast < 0) {
     match.beyond = &least_->left;

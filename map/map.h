@@ -133,7 +133,7 @@ class Map {
     Node* equal = nullptr;
     Node** beyond = nullptr;
   };
-  EndMatch matchEnds(std::string_view key, std::uint64_t prefix) const;  // keyPrefix(key)
+  EndMatch matchEnds(const SearchKey& key) const;
   // Finds least_ and greatest_ again where they are unknown (nullptr).
   void findEnds();
   void swap(Map& other) noexcept {

@@ -1,5 +1,5 @@
-// Node: one entry of a map's tree, and keyPrefix(), the number that most
-// of a walk's comparisons use instead of the key's bytes.
+// Node: one entry of a map's tree; keyPrefix() and keyWord(), the numbers
+// that most of a walk's comparisons use instead of the key's bytes.
 
 #ifndef BANK_MAP_NODE_H_
 #define BANK_MAP_NODE_H_
@@ -41,6 +41,22 @@ inline std::uint64_t keyPrefix(std::string_view key) {
   };
   return byteAt(0) | byteAt(size / 2) | byteAt(size - 1);
 }
+
+// The eight bytes of key from at, as keyPrefix() takes the first eight.
+inline std::uint64_t keyWord(std::string_view key, std::size_t at) {
+  return at < key.size() ? keyPrefix(key.substr(at)) : 0;
+}
+
+// A key being looked for, with the words that most of a walk's comparisons
+// use: keyWord() at 0 (its prefix) and at 8.
+struct SearchKey {
+  explicit SearchKey(std::string_view searched)
+      : key(searched), prefix(keyPrefix(searched)), second(keyWord(searched, 8)) {}
+
+  std::string_view key;
+  std::uint64_t prefix;
+  std::uint64_t second;
+};
 
 // One entry of the tree. Exposed read-only through Map::rootNode() so that
 // callers and tests can inspect the shape; only Map creates or links nodes.
