@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <locale>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ char* put(char* out, const char (&literal)[N]) {
   return out + (N - 1);
 }
 char* put(char* out, std::string_view text) {
-  copyBytes(out, text.data(), text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
 char* put(char* out, char c) {
@@ -60,48 +61,63 @@ char* putLine(char* out, const Parts&... parts) {
   return out + 1;
 }
 
-// True when the stream writes these parts as putLine() does: any stream
-// with no field width set writes text and characters as they are, while
-// numbers also depend on its flags, precision and locale.
-template <typename... Parts>
-bool writesAsLine(const std::ostream& out) {
-  constexpr bool hasNumbers =
-      ((std::is_arithmetic_v<Parts> && !std::is_same_v<Parts, char>) || ...);
-  return hasNumbers ? hasDefaultNumberFormat(out) : out.width() == 0;
-}
+// Standard output as the commands write to it. Whether its locale is the
+// classic one is learnt once, when a run of commands starts: comparing
+// locales costs dozens of instructions a line, and nothing that runs while
+// the commands do changes standard output's locale. Its other settings are
+// read for every line.
+class Console {
+ public:
+  Console() : classicLocale_(std::cout.getloc() == std::locale::classic()) {}
 
-// Writes one outcome line to standard output and flushes it, as the
-// stream's own operators and std::endl would: the line is written straight
-// into the stream buffer's room when it fits there, and handed over whole
-// otherwise, so that it leaves in one write.
-template <typename... Parts>
-void writeLine(const Parts&... parts) {
-  if (!writesAsLine<Parts...>(std::cout)) {
-    (std::cout << ... << parts) << std::endl;
-    return;
+  // Writes one outcome line and flushes it, as the stream's own operators
+  // and std::endl would: the line is written straight into the stream
+  // buffer's room when it fits there, and handed over whole otherwise, so
+  // that it leaves in one write.
+  template <typename... Parts>
+  void writeLine(const Parts&... parts) const {
+    if (!writesAsLine<Parts...>()) {
+      (std::cout << ... << parts) << std::endl;
+      return;
+    }
+    if (!std::cout.good()) {
+      std::cout.setstate(std::ios_base::failbit);
+      return;
+    }
+    std::streambuf& buffer = *std::cout.rdbuf();
+    const std::size_t most = (longest(parts) + ... + 1);
+    char* const room = PutArea::next(buffer);
+    bool written = true;
+    if (room != nullptr && static_cast<std::size_t>(PutArea::end(buffer) - room) >= most) {
+      PutArea::commit(buffer, putLine(room, parts...) - room);
+    } else {
+      const std::unique_ptr<char[]> line(new char[most]);  // NOLINT(*-avoid-c-arrays): unfilled
+      const auto length = static_cast<std::streamsize>(putLine(line.get(), parts...) - line.get());
+      written = buffer.sputn(line.get(), length) == length;
+    }
+    if (!written || buffer.pubsync() == -1) std::cout.setstate(std::ios_base::badbit);
   }
-  if (!std::cout.good()) {
-    std::cout.setstate(std::ios_base::failbit);
-    return;
+
+ private:
+  // True when the stream writes these parts as putLine() does: any stream
+  // with no field width set writes text and characters as they are, while
+  // numbers also depend on its flags, precision and locale.
+  template <typename... Parts>
+  bool writesAsLine() const {
+    constexpr bool hasNumbers =
+        ((std::is_arithmetic_v<Parts> && !std::is_same_v<Parts, char>) || ...);
+    return hasNumbers ? classicLocale_ && hasDefaultNumberSettings(std::cout)
+                      : std::cout.width() == 0;
   }
-  std::streambuf& buffer = *std::cout.rdbuf();
-  const std::size_t most = (longest(parts) + ... + 1);
-  char* const room = PutArea::next(buffer);
-  bool written = true;
-  if (room != nullptr && static_cast<std::size_t>(PutArea::end(buffer) - room) >= most) {
-    PutArea::commit(buffer, putLine(room, parts...) - room);
-  } else {
-    const std::unique_ptr<char[]> line(new char[most]);  // NOLINT(*-avoid-c-arrays): unfilled
-    const auto length = static_cast<std::streamsize>(putLine(line.get(), parts...) - line.get());
-    written = buffer.sputn(line.get(), length) == length;
-  }
-  if (!written || buffer.pubsync() == -1) std::cout.setstate(std::ios_base::badbit);
-}
+
+  bool classicLocale_;
+};
 
 // The one line of a command whose operands could not be read; line is the
 // command file's line that holds its letter.
-void reportNotExecuted(char command, long line) {
-  writeLine("Command ", command, " on line ", line, " not executed: missing or invalid operand");
+void reportNotExecuted(const Console& console, char command, long line) {
+  console.writeLine("Command ", command, " on line ", line,
+                    " not executed: missing or invalid operand");
 }
 
 // What sets D and W apart; they share everything else.
@@ -119,33 +135,34 @@ constexpr MoneyCommand kWithdrawal{'W', &Account::withdraw, " withdrawal of ",
 
 // Reads the amount and the name, applies the operation to the named
 // account and reports the outcome.
-void runMoneyCommand(Extractor& input, const Map& map, const MoneyCommand& command) {
+void runMoneyCommand(Extractor& input, const Console& console, const Map& map,
+                     const MoneyCommand& command) {
   const long line = input.lineNumber();
   double amount = 0.0;
   SmallText nameText;
   if (!(input.extractNumber(amount) && input.extractWord(nameText))) {
-    reportNotExecuted(command.letter, line);
+    reportNotExecuted(console, command.letter, line);
     return;
   }
   const std::string_view name = nameText.view();
   Account* account = map.find(name);
   if (account == nullptr) {
-    writeLine(name, command.failed);
+    console.writeLine(name, command.failed);
     return;
   }
   (account->*command.operation)(amount);
-  writeLine(name, command.done, amount, " successful");
+  console.writeLine(name, command.done, amount, " successful");
 }
 
 // The handlers, on the command file's extractor; the public ones below
 // make one for their own command.
 
-void add(Extractor& input, Map& map) {
+void add(Extractor& input, const Console& console, Map& map) {
   const long line = input.lineNumber();
   SmallText nameText;
   double balance = 0.0;
   if (!(input.extractWord(nameText) && input.extractNumber(balance))) {
-    reportNotExecuted('A', line);
+    reportNotExecuted(console, 'A', line);
     return;
   }
   const std::string_view name = nameText.view();
@@ -153,67 +170,74 @@ void add(Extractor& input, Map& map) {
   // holds it from then on.
   const auto makeAccount = [name, balance] { return new Account(std::string(name), balance); };
   if (!map.insertWith(name, makeAccount)) {
-    writeLine(name, " was not inserted because of duplicate key");
+    console.writeLine(name, " was not inserted because of duplicate key");
     return;
   }
-  writeLine("Inserted ", name, " with balance of ", balance, ", the map has now ", map.size(),
-            " item(s)");
+  console.writeLine("Inserted ", name, " with balance of ", balance, ", the map has now ",
+                    map.size(), " item(s)");
 }
 
-void remove(Extractor& input, Map& map) {
+void remove(Extractor& input, const Console& console, Map& map) {
   const long line = input.lineNumber();
   SmallText nameText;
   if (!input.extractWord(nameText)) {
-    reportNotExecuted('R', line);
+    reportNotExecuted(console, 'R', line);
     return;
   }
   const std::string_view name = nameText.view();
   const Account* account = map.take(name);
   if (account == nullptr) {
-    writeLine(name, " does not exist in the map, nothing removed");
+    console.writeLine(name, " does not exist in the map, nothing removed");
     return;
   }
   delete account;  // the run's map was its only holder
-  writeLine(name, " was removed, the map has now ", map.size(), " item(s)");
+  console.writeLine(name, " was removed, the map has now ", map.size(), " item(s)");
 }
 
 }  // namespace
 
 void addAccount(std::istream& input, Map& map) {
   Extractor extractor(input);
-  add(extractor, map);
+  add(extractor, Console(), map);
 }
 
 void depositToAccount(std::istream& input, const Map& map) {
   Extractor extractor(input);
-  runMoneyCommand(extractor, map, kDeposit);
+  runMoneyCommand(extractor, Console(), map, kDeposit);
 }
 
 void withdrawFromAccount(std::istream& input, const Map& map) {
   Extractor extractor(input);
-  runMoneyCommand(extractor, map, kWithdrawal);
+  runMoneyCommand(extractor, Console(), map, kWithdrawal);
 }
 
 void removeAccount(std::istream& input, Map& map) {
   Extractor extractor(input);
-  remove(extractor, map);
+  remove(extractor, Console(), map);
 }
 
-void listAccounts(const Map& map) {
-  writeLine("Bank Accounts: ");
+namespace {
+
+void list(const Console& console, const Map& map) {
+  console.writeLine("Bank Accounts: ");
   map.print(std::cout);
 }
 
+}  // namespace
+
+void listAccounts(const Map& map) { list(Console(), map); }
+
 void runCommands(std::istream& input, Map& map) {
   Extractor extractor(input);
+  const Console console;
   char command = '\0';
   while (extractor.extractChar(command)) {
     switch (command) {
-      case 'A': add(extractor, map); break;
-      case 'D': runMoneyCommand(extractor, map, kDeposit); break;
-      case 'W': runMoneyCommand(extractor, map, kWithdrawal); break;
-      case 'R': remove(extractor, map); break;
-      case 'O': listAccounts(map); break;
+      case 'A': add(extractor, console, map); break;
+      case 'D': runMoneyCommand(extractor, console, map, kDeposit); break;
+      case 'W': runMoneyCommand(extractor, console, map, kWithdrawal); break;
+      case 'R': remove(extractor, console, map); break;
+      case 'O': list(console, map); break;
       default: break;  // not a command letter: skipped by itself
     }
   }

@@ -16,30 +16,11 @@ class Account;
 
 // The first eight bytes of a key as one number, most significant first and
 // zero-filled: where two keys' prefixes differ, they order as their keys do.
-// Read with at most two loads of the key's own bytes, which may overlap.
 inline std::uint64_t keyPrefix(std::string_view key) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keyPrefix() swaps little-endian words");
-  const char* const bytes = key.data();
-  const std::size_t size = key.size();
-  if (size >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return __builtin_bswap64(word);
-  }
-  if (size >= 4) {  // the first four bytes, and the last four where they end
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::memcpy(&first, bytes, sizeof first);
-    std::memcpy(&last, bytes + size - 4, sizeof last);
-    return std::uint64_t{__builtin_bswap32(first)} << 32U | std::uint64_t{__builtin_bswap32(last)}
-                                                                << (64 - 8 * size);
-  }
-  if (size == 0) return 0;
-  // One to three bytes: the first, the middle and the last, which may coincide.
-  const auto byteAt = [bytes](std::size_t at) {
-    return std::uint64_t{static_cast<unsigned char>(bytes[at])} << (56 - 8 * at);
-  };
-  return byteAt(0) | byteAt(size / 2) | byteAt(size - 1);
+  std::uint64_t word = 0;
+  if (!key.empty()) std::memcpy(&word, key.data(), key.size() < 8 ? key.size() : 8);
+  return __builtin_bswap64(word);
 }
 
 // The eight bytes of key from at, as keyPrefix() takes the first eight.

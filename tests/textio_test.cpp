@@ -281,22 +281,6 @@ TEST(ExtractTest, OneExtractorReadsThroughAnyBufferShape) {
   }
 }
 
-// copyBytes() moves short texts in overlapping pieces: every length copies
-// exactly its bytes, and touches nothing before or after them.
-TEST(CopyBytesTest, CopiesExactlyTheGivenBytes) {
-  std::string text(40, '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('A' + i);
-  for (std::size_t offset = 0; offset < 3; ++offset) {
-    for (std::size_t length = 0; offset + length <= text.size(); ++length) {
-      std::string room(64, '#');
-      copyBytes(&room[8 + offset], text.data() + offset, length);
-      const std::string want = std::string(8 + offset, '#') + text.substr(offset, length) +
-                               std::string(64 - 8 - offset - length, '#');
-      ASSERT_EQ(room, want) << "length " << length << ", offset " << offset;
-    }
-  }
-}
-
 // A buffer whose read fails part way, as a file's does on an I/O error:
 // the extraction that meets the failure fails and leaves the stream bad, as
 // >> does, and no exception gets out.

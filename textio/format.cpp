@@ -164,8 +164,12 @@ std::size_t formatNumber(double value, char* out) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
+bool hasDefaultNumberSettings(const std::ios_base& stream) {
+  return (stream.flags() & ~std::ios_base::skipws) == std::ios_base::dec &&
+         stream.precision() == 6 && stream.width() == 0;
+}
+
 bool hasDefaultNumberFormat(const std::ios_base& stream) {
   static const std::locale& classic = std::locale::classic();
-  return (stream.flags() & ~std::ios_base::skipws) == std::ios_base::dec &&
-         stream.precision() == 6 && stream.width() == 0 && stream.getloc() == classic;
+  return hasDefaultNumberSettings(stream) && stream.getloc() == classic;
 }

@@ -19,5 +19,7 @@ std::size_t formatNumber(double value, char* out);
 // True when a stream writes numbers exactly as formatNumber does: default
 // flags, precision and width, and the classic locale.
 bool hasDefaultNumberFormat(const std::ios_base& stream);
+// The same but for the locale: default flags, precision and width.
+bool hasDefaultNumberSettings(const std::ios_base& stream);
 
 #endif  // BANK_TEXTIO_FORMAT_H_

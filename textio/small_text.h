@@ -10,31 +10,6 @@
 #include <string>
 #include <string_view>
 
-// Copies length bytes from text to out, as memcpy does. Names are short:
-// up to sixteen bytes take two fixed-size moves (which may overlap)
-// instead of a call.
-inline void copyBytes(char* out, const char* text, std::size_t length) {
-  if (length > 16) {
-    std::memcpy(out, text, length);
-  } else if (length >= 8) {
-    char head[8];
-    char tail[8];
-    std::memcpy(head, text, 8);
-    std::memcpy(tail, text + length - 8, 8);
-    std::memcpy(out, head, 8);
-    std::memcpy(out + length - 8, tail, 8);
-  } else if (length >= 4) {
-    char head[4];
-    char tail[4];
-    std::memcpy(head, text, 4);
-    std::memcpy(tail, text + length - 4, 4);
-    std::memcpy(out, head, 4);
-    std::memcpy(out + length - 4, tail, 4);
-  } else {
-    for (std::size_t i = 0; i < length; ++i) out[i] = text[i];
-  }
-}
-
 class SmallText {
  public:
   // cppcheck-suppress uninitMemberVar ; only the first size_ characters are read
@@ -44,7 +19,7 @@ class SmallText {
 
   void append(const char* text, std::size_t length) {
     if (size_ + length <= sizeof inPlace_) {
-      copyBytes(inPlace_ + size_, text, length);
+      std::memcpy(inPlace_ + size_, text, length);
       size_ += length;
     } else {
       appendOnHeap(text, length);
