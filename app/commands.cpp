@@ -133,6 +133,20 @@ constexpr MoneyCommand kDeposit{'D', &Account::deposit, " deposit of ",
 constexpr MoneyCommand kWithdrawal{'W', &Account::withdraw, " withdrawal of ",
                                    " withdrawal failed. The account does not exist"};
 
+// Applies the operation to the named account, if there is one, and
+// reports the outcome.
+[[gnu::always_inline]] inline void finishMoneyCommand(const Console& console,
+                                                      const MoneyCommand& command,
+                                                      std::string_view name, double amount,
+                                                      Account* account) {
+  if (account == nullptr) {
+    console.writeLine(name, command.failed);
+    return;
+  }
+  (account->*command.operation)(amount);
+  console.writeLine(name, command.done, amount, " successful");
+}
+
 // Reads the amount and the name, applies the operation to the named
 // account and reports the outcome.
 void runMoneyCommand(Extractor& input, const Console& console, const Map& map,
@@ -145,13 +159,83 @@ void runMoneyCommand(Extractor& input, const Console& console, const Map& map,
     return;
   }
   const std::string_view name = nameText.view();
-  Account* account = map.find(name);
-  if (account == nullptr) {
-    console.writeLine(name, command.failed);
+  finishMoneyCommand(console, command, name, amount, map.find(name));
+}
+
+// D and W commands read but not yet run, so that their accounts are found
+// together (Map::findEach()): in a large map most of a lookup's time is
+// spent waiting for nodes to come from memory, and the walks of several
+// lookups wait at once. They run in the order they came, before any other
+// command runs and before more of the command file is read: every line
+// is written before the program waits for input.
+class PendingMoneyCommands {
+ public:
+  PendingMoneyCommands(const Map& map, const Console& console) : map_(map), console_(console) {}
+  PendingMoneyCommands(const PendingMoneyCommands&) = delete;
+  PendingMoneyCommands& operator=(const PendingMoneyCommands&) = delete;
+
+  // Holds a command; runs those held once they are as many as can be
+  // found together.
+  void add(const MoneyCommand& command, double amount, std::string_view name) {
+    Pending& pending = pending_[count_++];
+    pending.command = &command;
+    pending.amount = amount;
+    pending.name.clear();
+    pending.name.append(name.data(), name.size());
+    if (count_ == Map::kMaxFindTogether) run();
+  }
+
+  // Runs the commands held, in order.
+  void run() {
+    if (count_ != 0) runHeld();
+  }
+
+ private:
+  struct Pending {
+    const MoneyCommand* command = nullptr;
+    double amount = 0.0;
+    SmallText name;
+  };
+
+  void runHeld() {
+    std::string_view names[Map::kMaxFindTogether];
+    Account* accounts[Map::kMaxFindTogether];
+    for (std::size_t i = 0; i < count_; ++i) names[i] = pending_[i].name.view();
+    map_.findEach(names, accounts, count_);
+    // The accounts, too, are far apart in memory: they are asked for
+    // together before the first is changed.
+    for (std::size_t i = 0; i < count_; ++i) __builtin_prefetch(accounts[i]);
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Pending& pending = pending_[i];
+      finishMoneyCommand(console_, *pending.command, names[i], pending.amount, accounts[i]);
+    }
+    count_ = 0;
+  }
+
+  const Map& map_;
+  const Console& console_;
+  Pending pending_[Map::kMaxFindTogether];
+  std::size_t count_ = 0;
+};
+
+// The size from which D and W commands are held to be found together: a
+// map whose nodes (64 bytes each) outgrow the per-core caches. Below it the
+// nodes are at hand, and holding commands would only cost instructions.
+constexpr std::int32_t kFindTogetherFrom = 1 << 14;
+
+// Reads a D or W command and holds it; reports it at once, after those
+// held, when its operands cannot be read.
+void holdMoneyCommand(Extractor& input, const Console& console, PendingMoneyCommands& pending,
+                      const MoneyCommand& command) {
+  const long line = input.lineNumber();
+  double amount = 0.0;
+  SmallText nameText;
+  if (!(input.extractNumber(amount) && input.extractWord(nameText))) {
+    pending.run();
+    reportNotExecuted(console, command.letter, line);
     return;
   }
-  (account->*command.operation)(amount);
-  console.writeLine(name, command.done, amount, " successful");
+  pending.add(command, amount, nameText.view());
 }
 
 // The handlers, on the command file's extractor; the public ones below
@@ -230,8 +314,15 @@ void listAccounts(const Map& map) { list(Console(), map); }
 void runCommands(std::istream& input, Map& map) {
   Extractor extractor(input);
   const Console console;
+  PendingMoneyCommands pending(map, console);
+  extractor.setBeforeRefill([&pending] { pending.run(); });
   char command = '\0';
   while (extractor.extractChar(command)) {
+    if ((command == 'D' || command == 'W') && map.size() >= kFindTogetherFrom) {
+      holdMoneyCommand(extractor, console, pending, command == 'D' ? kDeposit : kWithdrawal);
+      continue;
+    }
+    pending.run();
     switch (command) {
       case 'A': add(extractor, console, map); break;
       case 'D': runMoneyCommand(extractor, console, map, kDeposit); break;
@@ -241,4 +332,5 @@ void runCommands(std::istream& input, Map& map) {
       default: break;  // not a command letter: skipped by itself
     }
   }
+  pending.run();
 }

@@ -146,6 +146,42 @@ Account* Map::find(std::string_view key) const {
   return node != nullptr ? node->value : nullptr;
 }
 
+void Map::findEach(const std::string_view* keys, Account** values, std::size_t count) const {
+  // Precondition: the walks' state fits the arrays below.
+  assert(count <= kMaxFindTogether);
+  // The walks still under way: the node each has reached, and its key.
+  SearchKey searched[kMaxFindTogether];
+  const Node* reached[kMaxFindTogether];
+  std::size_t which[kMaxFindTogether];
+  std::size_t walking = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    searched[walking] = SearchKey(keys[i]);
+    const EndMatch end = matchEnds(searched[walking]);
+    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
+    if (end.equal != nullptr || end.beyond != nullptr || root_ == nullptr) continue;
+    reached[walking] = root_;
+    which[walking] = i;
+    ++walking;
+  }
+  while (walking > 0) {
+    for (std::size_t w = 0; w < walking;) {
+      const Node* const node = reached[w];
+      const int order = compareTo(searched[w], *node);
+      const Node* const next = order > 0 ? node->right : node->left;
+      if (order != 0 && next != nullptr) {
+        reached[w++] = next;
+        continue;
+      }
+      if (order == 0) values[which[w]] = node->value;
+      // This walk is over: the last one under way takes its place.
+      --walking;
+      searched[w] = searched[walking];
+      reached[w] = reached[walking];
+      which[w] = which[walking];
+    }
+  }
+}
+
 Account* Map::take(std::string_view key) {
   Node** link = findLink(&root_, SearchKey(key));
   if (*link == nullptr) return nullptr;
@@ -156,7 +192,7 @@ Account* Map::take(std::string_view key) {
   return value;
 }
 
-Map::EndMatch Map::matchEnds(const SearchKey& key) const {
+[[gnu::always_inline]] inline Map::EndMatch Map::matchEnds(const SearchKey& key) const {
   EndMatch match;
   if (count_ == 0) return match;
   const int aboveGreatest = compareTo(key, *greatest_);

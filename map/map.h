@@ -29,6 +29,7 @@
 #define BANK_MAP_MAP_H_
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
@@ -67,6 +68,14 @@ class Map {
   bool contains(std::string_view key) const;
   // The value stored under key, or nullptr when the key is absent.
   Account* find(std::string_view key) const;
+  // The most keys that findEach() takes at once.
+  static constexpr std::size_t kMaxFindTogether = 8;
+  // values[i] = find(keys[i]) for each of the count keys. The walks are
+  // made side by side, a level of each in turn, so that their reads of
+  // nodes that are not in the caches overlap: in a map too large for the
+  // caches, several keys are found in little more than the time of one.
+  // Requires: count <= kMaxFindTogether.
+  void findEach(const std::string_view* keys, Account** values, std::size_t count) const;
   // Returns false, changing nothing, when the key is absent.
   bool remove(std::string_view key) { return take(key) != nullptr; }
   // As remove(), but returns the value that the entry held, or nullptr

@@ -19,7 +19,11 @@ class Account;
 inline std::uint64_t keyPrefix(std::string_view key) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keyPrefix() swaps little-endian words");
   std::uint64_t word = 0;
-  if (!key.empty()) std::memcpy(&word, key.data(), key.size() < 8 ? key.size() : 8);
+  if (key.size() >= sizeof word) {
+    std::memcpy(&word, key.data(), sizeof word);  // one load
+  } else if (!key.empty()) {
+    std::memcpy(&word, key.data(), key.size());
+  }
   return __builtin_bswap64(word);
 }
 
@@ -31,12 +35,13 @@ inline std::uint64_t keyWord(std::string_view key, std::size_t at) {
 // A key being looked for, with the words that most of a walk's comparisons
 // use: keyWord() at 0 (its prefix) and at 8.
 struct SearchKey {
+  SearchKey() = default;
   explicit SearchKey(std::string_view searched)
       : key(searched), prefix(keyPrefix(searched)), second(keyWord(searched, 8)) {}
 
   std::string_view key;
-  std::uint64_t prefix;
-  std::uint64_t second;
+  std::uint64_t prefix = 0;
+  std::uint64_t second = 0;
 };
 
 // One entry of the tree. Exposed read-only through Map::rootNode() so that

@@ -178,6 +178,40 @@ TEST_F(HostileFilesTest, RandomCommandsMatchTheModel) {
   expectCommandFile(commands, output, "random commands");
 }
 
+// A map large enough that D and W commands are held and their accounts
+// found together: runs of them broken by every other kind of command, by
+// lookups of absent names and names beyond either end, and by a bad
+// operand at the very end, against the model.
+TEST_F(HostileFilesTest, LargeMapCommandsMatchTheModel) {
+  std::mt19937 random(20261224);
+  const auto name = [](unsigned i) { return "acct" + std::to_string(i * 7919U % 40000U); };
+  std::string commands;
+  for (unsigned i = 0; i < 20000; ++i) commands += "A " + name(i) + " " + std::to_string(i) + "\n";
+  commands += "O\n";
+  for (int i = 0; i < 30000; ++i) {
+    const auto pick = random() % 100;
+    const std::string target = pick < 3   ? "aaa"
+                               : pick < 6 ? "zzz"
+                                          : name(static_cast<unsigned>(random() % 24000));
+    if (pick < 80) {
+      commands += (random() % 2 == 0 ? "D " : "W ") + std::to_string(random() % 1000) + ".5 " +
+                  target + (random() % 5 == 0 ? "\r\n" : "\n");
+    } else if (pick < 88) {
+      commands += "A " + target + " 1\n";
+    } else if (pick < 96) {
+      commands += "R " + target + "\n";
+    } else if (i % 10000 == 0) {
+      commands += "O\n";
+    } else {
+      commands += "x\n";
+    }
+  }
+  commands += "D 1 acct0\nW 2 acct7919\nD oops acct0\nD 3 acct0\n";
+  const std::string output = modelCommandOutput(commands);
+  EXPECT_GT(std::count(output.begin(), output.end(), '\n'), 65000);
+  expectCommandFile(commands, output, "commands on a large map");
+}
+
 // Sorted names build a chain as deep as the map; the program must list and
 // release it on a 256 KiB stack.
 TEST_F(HostileFilesTest, SortedFileOnASmallStack) {

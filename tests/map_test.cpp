@@ -190,6 +190,31 @@ TEST_F(MapTest, KeysWithLongCommonPrefixesOrderAsStdMap) {
   }
 }
 
+// findEach() walks up to eight keys side by side: present and absent
+// keys, the ends and keys beyond them, repeated keys, in batches of every
+// size, answer as find() does.
+TEST_F(MapTest, FindEachAnswersAsFindDoes) {
+  std::mt19937 random(3);
+  std::vector<std::string> universe{"", "a", "zzzz", "\xff\xff"};
+  for (int i = 0; i < 300; ++i) universe.push_back("key" + std::to_string(random() % 1000));
+  Map map;
+  for (std::size_t i = 1; i + 1 < universe.size(); i += 2)
+    map.insert(universe[i], account(universe[i]));
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::size_t count = random() % (Map::kMaxFindTogether + 1);
+    std::vector<std::string_view> keys;
+    for (std::size_t i = 0; i < count; ++i) keys.push_back(universe[random() % universe.size()]);
+    std::vector<Account*> values(Map::kMaxFindTogether, nullptr);
+    map.findEach(keys.data(), values.data(), count);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(values[i], map.find(keys[i])) << keys[i];
+  }
+  const Map empty;
+  const std::string_view key = "a";
+  Account* value = account("x");
+  empty.findEach(&key, &value, 1);
+  EXPECT_EQ(value, nullptr);
+}
+
 TEST_F(MapTest, PrintWritesOneLinePerEntryInKeyOrder) {
   Map map = build({"Kestrind", "Adro", "Tolven"});
   EXPECT_EQ(listing(map), "Adro = Adro   0\nKestrind = Kestrind   0\nTolven = Tolven   0\n");

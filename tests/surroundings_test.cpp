@@ -235,4 +235,43 @@ TEST_F(SurroundingsTest, EachLineArrivesInOneWriteAsItsCommandRuns) {
   EXPECT_EQ(run.finish(), 0);
 }
 
+// In a map large enough that D and W commands are held to be found
+// together, their lines still come out before the program waits for more
+// of the command file.
+TEST_F(SurroundingsTest, HeldCommandsAreWrittenBeforeTheProgramWaits) {
+  LiveRun run(dir_);
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.nextWrite(), "Enter filename: ");
+  run.openCommandFile();
+  constexpr int kAccounts = 20000;
+  for (int i = 0; i < kAccounts; i += 1000) {
+    std::string adds;
+    for (int j = i; j < i + 1000; ++j) adds += "A n" + std::to_string(j) + " 1\n";
+    run.sendCommands(adds);
+    for (int j = i; j < i + 1000; ++j) {
+      ASSERT_EQ(run.nextWrite(), "Inserted n" + std::to_string(j) +
+                                     " with balance of 1, the map has now " +
+                                     std::to_string(j + 1) + " item(s)\n");
+    }
+  }
+  run.sendCommands("D 2 n5\nW 3 n77\nD 4 none\n");
+  EXPECT_EQ(run.nextWrite(), "n5 deposit of 2 successful\n");
+  EXPECT_EQ(run.nextWrite(), "n77 withdrawal of 3 successful\n");
+  EXPECT_EQ(run.nextWrite(), "none deposit failed. The account does not exist\n");
+  EXPECT_TRUE(run.quiet());
+  run.sendCommands("D 5 n5");  // cut short: nothing until the rest comes
+  EXPECT_TRUE(run.quiet());
+  run.sendCommands("\nR n5\n");
+  EXPECT_EQ(run.nextWrite(), "n5 deposit of 5 successful\n");
+  EXPECT_EQ(run.nextWrite(), "n5 was removed, the map has now 19999 item(s)\n");
+  run.closeCommandFile();
+  std::string rest;
+  for (std::string packet; !(packet = run.nextWrite()).empty();) {
+    rest += packet;
+    if (rest.size() == demonstration().size()) break;
+  }
+  EXPECT_EQ(rest, demonstration());
+  EXPECT_EQ(run.finish(), 0);
+}
+
 }  // namespace

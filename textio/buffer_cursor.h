@@ -16,8 +16,10 @@
 
 #include <cassert>
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <streambuf>
+#include <utility>
 
 #include "textio/buffer_areas.h"
 
@@ -32,6 +34,13 @@ class BufferCursor {
   BufferCursor(const BufferCursor&) = delete;
   BufferCursor& operator=(const BufferCursor&) = delete;
   ~BufferCursor() { giveBack(); }
+
+  // Calls beforeRefill() each time, from now on, before the cursor asks the
+  // stream for more text (which may wait for it to come): a user that
+  // holds back output can write it out first.
+  void setBeforeRefill(std::function<void()> beforeRefill) {
+    beforeRefill_ = std::move(beforeRefill);
+  }
 
   // The rest of the get area: [next(), end()).
   const char* next() const { return next_; }
@@ -102,6 +111,7 @@ class BufferCursor {
   // At the end of the get area: the stream reads on (and at the end of its
   // input sets eofbit, as the extraction would next).
   int refill() {
+    if (beforeRefill_) beforeRefill_();
     giveBack();
     const int c = in_.good() ? in_.peek() : kEnd;
     take();
@@ -113,6 +123,7 @@ class BufferCursor {
   char* start_ = nullptr;         // where the buffer itself stands
   char* next_ = nullptr;          // where the cursor stands
   char* end_ = nullptr;           // the end of the get area
+  std::function<void()> beforeRefill_;
 };
 
 #endif  // BANK_TEXTIO_BUFFER_CURSOR_H_

@@ -11,7 +11,9 @@
 #ifndef BANK_TEXTIO_EXTRACT_H_
 #define BANK_TEXTIO_EXTRACT_H_
 
+#include <functional>
 #include <istream>
+#include <utility>
 
 #include "textio/buffer_cursor.h"
 #include "textio/small_text.h"
@@ -39,6 +41,12 @@ class Extractor {
   // a number too large for a double gives the largest double of its sign
   // and fails.
   bool extractNumber(double& number);
+
+  // Calls beforeRefill() before each read of more text from the stream,
+  // which may wait for it to come (see BufferCursor::setBeforeRefill()).
+  void setBeforeRefill(std::function<void()> beforeRefill) {
+    cursor_.setBeforeRefill(std::move(beforeRefill));
+  }
 
   // The line of the stream's text that its next character stands on,
   // counted from 1: one more than the line feeds passed so far on this
