@@ -48,7 +48,7 @@ class NodeKey {
 
   std::string_view view() const {
     if (size_ != kInBlock) return {bytes_, size_};
-    const char* const block = this->block();
+    const char* const block = blockAddress();
     std::size_t size = 0;
     std::memcpy(&size, block, sizeof size);
     return {block + sizeof size, size};
@@ -80,13 +80,13 @@ class NodeKey {
   // size_ of a key in a block: no key in place is this long.
   static constexpr std::uint32_t kInBlock = UINT32_MAX;
 
-  const char* block() const {
+  const char* blockAddress() const {
     const char* address = nullptr;
     std::memcpy(&address, bytes_ + kBlockAt, sizeof address);
     return address;
   }
   void release() noexcept {
-    if (size_ == kInBlock) delete[] block();
+    if (size_ == kInBlock) delete[] blockAddress();
     size_ = 0;
   }
 

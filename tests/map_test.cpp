@@ -118,7 +118,8 @@ TEST(KeyPrefixTest, IsTheFirstEightBytesMostSignificantFirstZeroFilled) {
   for (std::size_t size = 0; size <= 12; ++size) {
     for (int trial = 0; trial < 200; ++trial) {
       std::string key(size, '\0');
-      for (char& byte : key) byte = static_cast<char>(random() % 4 == 0 ? 0xff : random());
+      std::generate(key.begin(), key.end(),
+                    [&random] { return static_cast<char>(random() % 4 == 0 ? 0xff : random()); });
       std::uint64_t want = 0;
       for (std::size_t at = 0; at < 8; ++at) {
         want = want << 8U | (at < size ? static_cast<unsigned char>(key[at]) : 0U);

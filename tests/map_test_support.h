@@ -17,7 +17,7 @@ namespace maptest {
 // "-" for an empty subtree. Recursive, so only for trees a few levels deep.
 inline std::string shape(const Node* node) {
   if (node == nullptr) return "-";
-  const std::string key(node->key.view());
+  std::string key(node->key.view());
   if (node->left == nullptr && node->right == nullptr) return key;
   return key + "(" + shape(node->left) + "," + shape(node->right) + ")";
 }

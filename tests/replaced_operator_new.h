@@ -1,4 +1,4 @@
-// Replaces the global operator new and delete, plain and aligned, for the
+// Replaces the global operator new and delete, plain, aligned and array, for the
 // tests and benchmarks that count or fail allocations. The including file
 // defines the two hooks; include this in one source file of a program only.
 //
@@ -40,5 +40,11 @@ void operator delete(void* block, std::align_val_t /*alignment*/) noexcept {
 void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
   operator delete(block);
 }
+
+// The array forms too: the standard library's forward to the plain ones,
+// but a sanitizer's runtime replaces them with its own.
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete[](void* block, std::size_t /*size*/) noexcept { operator delete(block); }
 
 #endif  // BANK_TESTS_REPLACED_OPERATOR_NEW_H_

@@ -27,11 +27,13 @@ struct SixDigits {
 
 // magnitude * 10^power, rounded once. Requires: |power| <= 22.
 double scaleByPowerOfTen(double magnitude, int power) {
+  // Precondition: the power is in the table.
+  assert(power >= -kMaxExactPower && power <= kMaxExactPower);
   return power >= 0 ? magnitude * kExactPowersOfTen[power] : magnitude / kExactPowersOfTen[-power];
 }
 
 // The decimal exponent of a magnitude and the magnitude scaled by it into
-// [1e5, 1e6) with one rounding; false outside 1e-17 to 1e27 (zero, NaN and
+// [1e5, 1e6) with one rounding; false outside 1e-16 to 1e27 (zero, NaN and
 // infinities too). From 1 to 1e6, the common case, comparisons with the
 // exact powers find the exponent; elsewhere the binary exponent gives it
 // (log10(2) is a little more than 1233 / 4096): in this range it is the
@@ -43,7 +45,7 @@ bool scaleToSixDigits(double magnitude, int& exponent, double& scaled) {
     scaled = magnitude * kExactPowersOfTen[kDigits - 1 - exponent];
     return true;
   }
-  if (!(magnitude >= 1e-17 && magnitude < 1e27)) return false;
+  if (!(magnitude >= 1e-16 && magnitude < 1e27)) return false;
   std::uint64_t bits = 0;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int binaryExponent = static_cast<int>(bits >> 52U) - 1023;
