@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -190,6 +191,24 @@ class PendingMoneyCommands {
     if (count_ != 0) runHeld();
   }
 
+  bool holding() const { return count_ != 0; }
+
+  // Runs the commands held, their accounts found in the same walks as the
+  // place for key in map, the map they were found in, where key is then
+  // inserted with makeValue (Map::insertWithFinding()); returns whether it
+  // was.
+  template <typename MakeValue>
+  bool runInserting(Map& map, std::string_view key, MakeValue makeValue) {
+    // Precondition: the commands were held for this map.
+    assert(&map == &map_);
+    std::string_view names[Map::kMaxFindTogether];
+    Account* accounts[Map::kMaxFindTogether];
+    for (std::size_t i = 0; i < count_; ++i) names[i] = pending_[i].name.view();
+    const bool inserted = map.insertWithFinding(key, makeValue, names, accounts, count_);
+    finish(names, accounts);
+    return inserted;
+  }
+
  private:
   struct Pending {
     const MoneyCommand* command = nullptr;
@@ -202,6 +221,11 @@ class PendingMoneyCommands {
     Account* accounts[Map::kMaxFindTogether];
     for (std::size_t i = 0; i < count_; ++i) names[i] = pending_[i].name.view();
     map_.findEach(names, accounts, count_);
+    finish(names, accounts);
+  }
+
+  // Applies the commands held to the accounts found for them, in order.
+  void finish(const std::string_view* names, Account* const* accounts) {
     // The accounts, too, are far apart in memory: they are asked for
     // together before the first is changed.
     for (std::size_t i = 0; i < count_; ++i) __builtin_prefetch(accounts[i]);
@@ -254,6 +278,28 @@ void add(Extractor& input, const Console& console, Map& map) {
   // holds it from then on.
   const auto makeAccount = [name, balance] { return new Account(std::string(name), balance); };
   if (!map.insertWith(name, makeAccount)) {
+    console.writeLine(name, " was not inserted because of duplicate key");
+    return;
+  }
+  console.writeLine("Inserted ", name, " with balance of ", balance, ", the map has now ",
+                    map.size(), " item(s)");
+}
+
+// An A command while D and W commands are held: the walk to the new
+// name's place is made side by side with theirs, which run first.
+void addAfterHeld(Extractor& input, const Console& console, Map& map,
+                  PendingMoneyCommands& pending) {
+  const long line = input.lineNumber();
+  SmallText nameText;
+  double balance = 0.0;
+  if (!(input.extractWord(nameText) && input.extractNumber(balance))) {
+    pending.run();
+    reportNotExecuted(console, 'A', line);
+    return;
+  }
+  const std::string_view name = nameText.view();
+  const auto makeAccount = [name, balance] { return new Account(std::string(name), balance); };
+  if (!pending.runInserting(map, name, makeAccount)) {
     console.writeLine(name, " was not inserted because of duplicate key");
     return;
   }
@@ -320,6 +366,10 @@ void runCommands(std::istream& input, Map& map) {
   while (extractor.extractChar(command)) {
     if ((command == 'D' || command == 'W') && map.size() >= kFindTogetherFrom) {
       holdMoneyCommand(extractor, console, pending, command == 'D' ? kDeposit : kWithdrawal);
+      continue;
+    }
+    if (command == 'A' && pending.holding()) {
+      addAfterHeld(extractor, console, map, pending);
       continue;
     }
     pending.run();

@@ -146,40 +146,79 @@ Account* Map::find(std::string_view key) const {
   return node != nullptr ? node->value : nullptr;
 }
 
-void Map::findEach(const std::string_view* keys, Account** values, std::size_t count) const {
-  // Precondition: the walks' state fits the arrays below.
-  assert(count <= kMaxFindTogether);
-  // The walks still under way: the node each has reached, and its key.
-  SearchKey searched[kMaxFindTogether];
-  const Node* reached[kMaxFindTogether];
-  std::size_t which[kMaxFindTogether];
-  std::size_t walking = 0;
+namespace {
+
+// Follows the search paths of several keys side by side, a level of each
+// in turn, so that their waits for nodes not in the caches overlap:
+// links[i] starts where the walk for keys[i] begins and ends where
+// findLink() would end it. Link is Node** or Node* const*.
+template <typename Link>
+void findLinks(Link* links, const SearchKey* keys, std::size_t count) {
+  // Precondition: the walks under way fit the array below.
+  assert(count <= Map::kMaxFindTogether + 1);
+  std::size_t walking[Map::kMaxFindTogether + 1];
+  std::size_t under = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    searched[walking] = SearchKey(keys[i]);
-    const EndMatch end = matchEnds(searched[walking]);
-    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
-    if (end.equal != nullptr || end.beyond != nullptr || root_ == nullptr) continue;
-    reached[walking] = root_;
-    which[walking] = i;
-    ++walking;
+    if (*links[i] != nullptr) walking[under++] = i;
   }
-  while (walking > 0) {
-    for (std::size_t w = 0; w < walking;) {
-      const Node* const node = reached[w];
-      const int order = compareTo(searched[w], *node);
-      const Node* const next = order > 0 ? node->right : node->left;
-      if (order != 0 && next != nullptr) {
-        reached[w++] = next;
-        continue;
+  while (under > 0) {
+    for (std::size_t w = 0; w < under;) {
+      const std::size_t i = walking[w];
+      const int order = compareTo(keys[i], **links[i]);
+      if (order != 0) {
+        links[i] = order > 0 ? &(*links[i])->right : &(*links[i])->left;
+        if (*links[i] != nullptr) {
+          ++w;
+          continue;
+        }
       }
-      if (order == 0) values[which[w]] = node->value;
-      // This walk is over: the last one under way takes its place.
-      --walking;
-      searched[w] = searched[walking];
-      reached[w] = reached[walking];
-      which[w] = which[walking];
+      walking[w] = walking[--under];  // this walk is over: the last one takes its place
     }
   }
+}
+
+}  // namespace
+
+void Map::findEach(const std::string_view* keys, Account** values, std::size_t count) const {
+  // Precondition: the walks fit the arrays below.
+  assert(count <= kMaxFindTogether);
+  SearchKey searched[kMaxFindTogether];
+  Node* const* links[kMaxFindTogether] = {};
+  Node* const none = nullptr;  // where a walk that the ends decide stands
+  for (std::size_t i = 0; i < count; ++i) {
+    searched[i] = SearchKey(keys[i]);
+    const EndMatch end = matchEnds(searched[i]);
+    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
+    links[i] = end.equal != nullptr || end.beyond != nullptr ? &none : &root_;
+  }
+  findLinks(links, searched, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (*links[i] != nullptr) values[i] = (*links[i])->value;
+  }
+}
+
+Node** Map::vacancyFinding(std::string_view key, const std::string_view* keys, Account** values,
+                           std::size_t count) {
+  // Precondition: the walks fit the arrays below, the placed key's last.
+  assert(count <= kMaxFindTogether);
+  SearchKey searched[kMaxFindTogether + 1];
+  Node** links[kMaxFindTogether + 1] = {};
+  Node* none = nullptr;  // where a walk that the ends decide stands
+  for (std::size_t i = 0; i < count; ++i) {
+    searched[i] = SearchKey(keys[i]);
+    const EndMatch end = matchEnds(searched[i]);
+    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
+    links[i] = end.equal != nullptr || end.beyond != nullptr ? &none : &root_;
+  }
+  searched[count] = SearchKey(key);
+  const EndMatch end = matchEnds(searched[count]);
+  links[count] = end.equal != nullptr ? &none : end.beyond != nullptr ? end.beyond : &root_;
+  findLinks(links, searched, count + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (*links[i] != nullptr) values[i] = (*links[i])->value;
+  }
+  if (end.equal != nullptr || *links[count] != nullptr) return nullptr;  // present
+  return links[count];
 }
 
 Account* Map::take(std::string_view key) {

@@ -65,6 +65,14 @@ class Map {
   // Requires: makeValue() returns a value other than nullptr.
   template <typename MakeValue>
   bool insertWith(std::string_view key, MakeValue makeValue);
+  // As insertWith(key, makeValue), and, in the same walks side by side,
+  // findEach(keys, values, count) as the map stands before the insertion.
+  // Requires: count <= kMaxFindTogether.
+  template <typename MakeValue>
+  bool insertWithFinding(std::string_view key, MakeValue makeValue, const std::string_view* keys,
+                         Account** values, std::size_t count) {
+    return insertAt(vacancyFinding(key, keys, values, count), key, makeValue);
+  }
   bool contains(std::string_view key) const;
   // The value stored under key, or nullptr when the key is absent.
   Account* find(std::string_view key) const;
@@ -119,6 +127,12 @@ class Map {
 
   // The empty link where key belongs, or nullptr when key is present.
   Node** vacancy(std::string_view key);
+  // vacancy(key), and findEach(keys, values, count), walked side by side.
+  Node** vacancyFinding(std::string_view key, const std::string_view* keys, Account** values,
+                        std::size_t count);
+  // The rest of insertWith(): link is vacancy(key).
+  template <typename MakeValue>
+  bool insertAt(Node** link, std::string_view key, MakeValue makeValue);
   // Links node, a new leaf, at the link that vacancy() gave for its key.
   void attach(Node** link, Node* node);
   template <typename Visit>
@@ -166,7 +180,11 @@ class Map {
 
 template <typename MakeValue>
 bool Map::insertWith(std::string_view key, MakeValue makeValue) {
-  Node** const link = vacancy(key);
+  return insertAt(vacancy(key), key, makeValue);
+}
+
+template <typename MakeValue>
+bool Map::insertAt(Node** link, std::string_view key, MakeValue makeValue) {
   if (link == nullptr) return false;
   SubtreeGuard entry(pool_.create(key, nullptr), pool_);  // the value is set next
   entry.get()->value = makeValue();
