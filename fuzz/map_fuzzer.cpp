@@ -1,5 +1,6 @@
 // Fuzz target: the map alone. The bytes decode to operations on three maps
-// at once (insert, remove, find, contains, copy construction, assignment,
+// at once (insert, remove, find, contains, the lookups made side by side
+// with and without an insertion, copy construction, assignment,
 // self-assignment, move, print), each map checked against a std::map model:
 // every result, the entries, the search-order invariant and the count after
 // every step, and the accounts shared through copies.
@@ -11,7 +12,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "account/account.h"
 #include "map/map.h"
@@ -54,6 +57,28 @@ std::string keyFor(std::uint8_t byte) {
   return key;
 }
 
+// Up to Map::kMaxFindTogether keys from one byte, for the lookups made
+// side by side, with the values the model holds for them.
+struct Batch {
+  std::vector<std::string> keys;
+  std::vector<std::string_view> views;
+  std::vector<Account*> want;
+};
+
+Batch batchFor(std::uint8_t byte, const Model& model) {
+  Batch batch;
+  const std::size_t count = byte % (Map::kMaxFindTogether + 1);
+  for (std::size_t k = 0; k < count; ++k) {
+    batch.keys.push_back(keyFor(static_cast<std::uint8_t>(byte + 37 * k)));
+  }
+  for (const std::string& key : batch.keys) {
+    batch.views.emplace_back(key);
+    const auto it = model.find(key);
+    batch.want.push_back(it == model.end() ? nullptr : it->second);
+  }
+  return batch;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,10 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Map& map = maps[m];
     Model& model = models[m];
     switch (op) {
-      case 0:
-      case 1: {
+      case 0: {
         Account* account = &accounts.emplace_back(key, data[i + 1]);
         check(map.insert(key, account) == model.emplace(key, account).second);
+        break;
+      }
+      case 1: {
+        // An insertion that also finds other keys, as the map stood before it.
+        const Batch batch = batchFor(data[i + 1], model);
+        Account* account = &accounts.emplace_back(key, data[i + 1]);
+        std::vector<Account*> got(Map::kMaxFindTogether, nullptr);
+        const bool inserted = map.insertWithFinding(
+            key, [account] { return account; }, batch.views.data(), got.data(), batch.views.size());
+        check(inserted == model.emplace(key, account).second);
+        for (std::size_t k = 0; k < batch.want.size(); ++k) check(got[k] == batch.want[k]);
         break;
       }
       case 2: check(map.remove(key) == (model.erase(key) == 1)); break;
@@ -79,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto it = model.find(key);
         check(map.find(key) == (it == model.end() ? nullptr : it->second));
         check(map.contains(key) == (it != model.end()));
+        const Batch batch = batchFor(data[i + 1], model);
+        std::vector<Account*> got(Map::kMaxFindTogether, nullptr);
+        map.findEach(batch.views.data(), got.data(), batch.views.size());
+        for (std::size_t k = 0; k < batch.want.size(); ++k) check(got[k] == batch.want[k]);
         break;
       }
       case 4: {
