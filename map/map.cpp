@@ -179,22 +179,38 @@ void findLinks(Link* links, const SearchKey* keys, std::size_t count) {
 
 }  // namespace
 
+template <typename Link>
+void Map::startWalks(const std::string_view* keys, Account** values, std::size_t count,
+                     SearchKey* searched, Link* links, Link root, Link none) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    searched[i] = SearchKey(keys[i]);
+    const EndMatch end = matchEnds(searched[i]);
+    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
+    links[i] = end.equal != nullptr || end.beyond != nullptr ? none : root;
+  }
+}
+
+namespace {
+
+// The values where the walks that startWalks() began have ended.
+template <typename Link>
+void takeValuesFound(const Link* links, Account** values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (*links[i] != nullptr) values[i] = (*links[i])->value;
+  }
+}
+
+}  // namespace
+
 void Map::findEach(const std::string_view* keys, Account** values, std::size_t count) const {
   // Precondition: the walks fit the arrays below.
   assert(count <= kMaxFindTogether);
   SearchKey searched[kMaxFindTogether];
   Node* const* links[kMaxFindTogether] = {};
-  Node* const none = nullptr;  // where a walk that the ends decide stands
-  for (std::size_t i = 0; i < count; ++i) {
-    searched[i] = SearchKey(keys[i]);
-    const EndMatch end = matchEnds(searched[i]);
-    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
-    links[i] = end.equal != nullptr || end.beyond != nullptr ? &none : &root_;
-  }
+  Node* const none = nullptr;
+  startWalks(keys, values, count, searched, links, &root_, &none);
   findLinks(links, searched, count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (*links[i] != nullptr) values[i] = (*links[i])->value;
-  }
+  takeValuesFound(links, values, count);
 }
 
 Node** Map::vacancyFinding(std::string_view key, const std::string_view* keys, Account** values,
@@ -203,20 +219,13 @@ Node** Map::vacancyFinding(std::string_view key, const std::string_view* keys, A
   assert(count <= kMaxFindTogether);
   SearchKey searched[kMaxFindTogether + 1];
   Node** links[kMaxFindTogether + 1] = {};
-  Node* none = nullptr;  // where a walk that the ends decide stands
-  for (std::size_t i = 0; i < count; ++i) {
-    searched[i] = SearchKey(keys[i]);
-    const EndMatch end = matchEnds(searched[i]);
-    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
-    links[i] = end.equal != nullptr || end.beyond != nullptr ? &none : &root_;
-  }
+  Node* none = nullptr;
+  startWalks(keys, values, count, searched, links, &root_, &none);
   searched[count] = SearchKey(key);
   const EndMatch end = matchEnds(searched[count]);
   links[count] = end.equal != nullptr ? &none : end.beyond != nullptr ? end.beyond : &root_;
   findLinks(links, searched, count + 1);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (*links[i] != nullptr) values[i] = (*links[i])->value;
-  }
+  takeValuesFound(links, values, count);
   if (end.equal != nullptr || *links[count] != nullptr) return nullptr;  // present
   return links[count];
 }

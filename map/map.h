@@ -127,6 +127,12 @@ class Map {
 
   // The empty link where key belongs, or nullptr when key is present.
   Node** vacancy(std::string_view key);
+  // The start of findEach()'s walks: values[i] for the keys that the
+  // map's ends decide, where links[i] is set to none (a link to no node);
+  // for the others links[i] is root, where their walks begin.
+  template <typename Link>
+  void startWalks(const std::string_view* keys, Account** values, std::size_t count,
+                  SearchKey* searched, Link* links, Link root, Link none) const;
   // vacancy(key), and findEach(keys, values, count), walked side by side.
   Node** vacancyFinding(std::string_view key, const std::string_view* keys, Account** values,
                         std::size_t count);
