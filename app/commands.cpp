@@ -148,19 +148,32 @@ constexpr MoneyCommand kWithdrawal{'W', &Account::withdraw, " withdrawal of ",
   console.writeLine(name, command.done, amount, " successful");
 }
 
-// Reads the amount and the name, applies the operation to the named
-// account and reports the outcome.
-void runMoneyCommand(Extractor& input, const Console& console, const Map& map,
-                     const MoneyCommand& command) {
+// Reads a D or W command's amount and name and hands them to
+// use(amount, name); beforeReport() runs first when they cannot be read.
+template <typename Use, typename BeforeReport>
+void readMoneyCommand(Extractor& input, const Console& console, const MoneyCommand& command,
+                      Use use, BeforeReport beforeReport) {
   const long line = input.lineNumber();
   double amount = 0.0;
   SmallText nameText;
   if (!(input.extractNumber(amount) && input.extractWord(nameText))) {
+    beforeReport();
     reportNotExecuted(console, command.letter, line);
     return;
   }
-  const std::string_view name = nameText.view();
-  finishMoneyCommand(console, command, name, amount, map.find(name));
+  use(amount, nameText.view());
+}
+
+// Reads the amount and the name, applies the operation to the named
+// account and reports the outcome.
+void runMoneyCommand(Extractor& input, const Console& console, const Map& map,
+                     const MoneyCommand& command) {
+  readMoneyCommand(
+      input, console, command,
+      [&](double amount, std::string_view name) {
+        finishMoneyCommand(console, command, name, amount, map.find(name));
+      },
+      [] {});
 }
 
 // D and W commands read but not yet run, so that their accounts are found
@@ -251,25 +264,26 @@ constexpr std::int32_t kFindTogetherFrom = 1 << 14;
 // held, when its operands cannot be read.
 void holdMoneyCommand(Extractor& input, const Console& console, PendingMoneyCommands& pending,
                       const MoneyCommand& command) {
-  const long line = input.lineNumber();
-  double amount = 0.0;
-  SmallText nameText;
-  if (!(input.extractNumber(amount) && input.extractWord(nameText))) {
-    pending.run();
-    reportNotExecuted(console, command.letter, line);
-    return;
-  }
-  pending.add(command, amount, nameText.view());
+  readMoneyCommand(
+      input, console, command,
+      [&](double amount, std::string_view name) { pending.add(command, amount, name); },
+      [&pending] { pending.run(); });
 }
 
 // The handlers, on the command file's extractor; the public ones below
 // make one for their own command.
 
-void add(Extractor& input, const Console& console, Map& map) {
+// Reads an A command's operands and inserts a new account for them with
+// insert(name, makeAccount), which tells whether the name was new;
+// beforeReport() runs first when the operands cannot be read.
+template <typename Insert, typename BeforeReport>
+void addWith(Extractor& input, const Console& console, const Map& map, Insert insert,
+             BeforeReport beforeReport) {
   const long line = input.lineNumber();
   SmallText nameText;
   double balance = 0.0;
   if (!(input.extractWord(nameText) && input.extractNumber(balance))) {
+    beforeReport();
     reportNotExecuted(console, 'A', line);
     return;
   }
@@ -277,7 +291,7 @@ void add(Extractor& input, const Console& console, Map& map) {
   // The account is made only for a name that is new; the map's owner
   // holds it from then on.
   const auto makeAccount = [name, balance] { return new Account(std::string(name), balance); };
-  if (!map.insertWith(name, makeAccount)) {
+  if (!insert(name, makeAccount)) {
     console.writeLine(name, " was not inserted because of duplicate key");
     return;
   }
@@ -285,26 +299,23 @@ void add(Extractor& input, const Console& console, Map& map) {
                     map.size(), " item(s)");
 }
 
+void add(Extractor& input, const Console& console, Map& map) {
+  addWith(
+      input, console, map,
+      [&map](std::string_view name, auto makeAccount) { return map.insertWith(name, makeAccount); },
+      [] {});
+}
+
 // An A command while D and W commands are held: the walk to the new
 // name's place is made side by side with theirs, which run first.
 void addAfterHeld(Extractor& input, const Console& console, Map& map,
                   PendingMoneyCommands& pending) {
-  const long line = input.lineNumber();
-  SmallText nameText;
-  double balance = 0.0;
-  if (!(input.extractWord(nameText) && input.extractNumber(balance))) {
-    pending.run();
-    reportNotExecuted(console, 'A', line);
-    return;
-  }
-  const std::string_view name = nameText.view();
-  const auto makeAccount = [name, balance] { return new Account(std::string(name), balance); };
-  if (!pending.runInserting(map, name, makeAccount)) {
-    console.writeLine(name, " was not inserted because of duplicate key");
-    return;
-  }
-  console.writeLine("Inserted ", name, " with balance of ", balance, ", the map has now ",
-                    map.size(), " item(s)");
+  addWith(
+      input, console, map,
+      [&map, &pending](std::string_view name, auto makeAccount) {
+        return pending.runInserting(map, name, makeAccount);
+      },
+      [&pending] { pending.run(); });
 }
 
 void remove(Extractor& input, const Console& console, Map& map) {
