@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "textio/buffer_areas.h"
+#include "textio/powers_of_ten.h"
 #include "textio/small_text.h"
 
 namespace {
@@ -131,13 +132,7 @@ int scanNumber(BufferCursor& cursor, int c, SmallText& text) {
   return true;
 }
 
-constexpr int kMaxExactPower = 22;
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
-
-// Powers of ten that are exact doubles.
-constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Steps past the digits at next and appends them to value, which holds
 // them exactly while they are at most 19 (beyond, it wraps: the caller
@@ -196,9 +191,8 @@ bool parseNumber(const char* first, const char* end, const char*& stop, double& 
                                          : static_cast<std::ptrdiff_t>(exponent)) -
                        fractionDigits;
     if (power >= -kMaxExactPower && power <= kMaxExactPower) {
-      const auto value = static_cast<double>(mantissa);
       const double magnitude =
-          power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
+          scaleByPowerOfTen(static_cast<double>(mantissa), static_cast<int>(power));
       number = negative ? -magnitude : magnitude;
       return true;
     }

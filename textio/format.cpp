@@ -8,29 +8,17 @@
 #include <locale>
 #include <system_error>
 
+#include "textio/powers_of_ten.h"
+
 namespace {
 
 constexpr int kDigits = 6;
-constexpr int kMaxExactPower = 22;
-
-// Powers of ten that are exact doubles.
-constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // A magnitude rounded to six significant digits: digits (100000 to 999999)
 // times ten to the power exponent - 5.
 struct SixDigits {
   std::uint32_t digits;
   int exponent;
 };
-
-// magnitude * 10^power, rounded once. Requires: |power| <= 22.
-double scaleByPowerOfTen(double magnitude, int power) {
-  // Precondition: the power is in the table.
-  assert(power >= -kMaxExactPower && power <= kMaxExactPower);
-  return power >= 0 ? magnitude * kExactPowersOfTen[power] : magnitude / kExactPowersOfTen[-power];
-}
 
 // The decimal exponent of a magnitude and the magnitude scaled by it into
 // [1e5, 1e6) with one rounding; false outside 1e-16 to 1e27 (zero, NaN and
