@@ -61,6 +61,7 @@ bool ConsoleOutput::drain() {
   const char* const first = pbase();
   const char* const end = pptr();
   setp(buffer_, buffer_ + kCapacity);
+  if (error_ != 0) return false;  // nothing more after a failure
   return keep(writeAll(first, end));
 }
 

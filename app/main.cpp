@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/console_output.h"
 #include "app/demonstration.h"
+#include "app/line_output.h"
 #include "map/map.h"
 #include "textio/file_input.h"
 
@@ -32,7 +33,7 @@ std::string quoted(const std::string& filename) { return "'" + filename + "'"; }
 
 int main() {
   int status = 0;
-  const ConsoleOutput console;  // std::cout's buffer until main returns
+  ConsoleOutput console;  // std::cout's buffer until main returns
   std::string filename;
   std::cout << "Enter filename: ";
   std::cin >> filename;
@@ -43,7 +44,7 @@ int main() {
 
   Map map;
   const AccountOwner accounts(map);
-  runCommands(inFile, map);
+  runCommands(inFile, map, LineOutput(std::cout, console));
   if (opened && inFile.error() != 0) {
     reportFailure("cannot read command file " + quoted(filename), inFile.error());
     status = 1;

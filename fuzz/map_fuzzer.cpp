@@ -1,6 +1,6 @@
 // Fuzz target: the map alone. The bytes decode to operations on three maps
-// at once (insert, remove, find, contains, the lookups made side by side
-// with and without an insertion, copy construction, assignment,
+// at once (insert, with the value given or made, remove, find, contains,
+// the lookups made side by side, copy construction, assignment,
 // self-assignment, move, print), each map checked against a std::map model:
 // every result, the entries, the search-order invariant and the count after
 // every step, and the accounts shared through copies.
@@ -99,14 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 1: {
-        // An insertion that also finds other keys, as the map stood before it.
-        const Batch batch = batchFor(data[i + 1], model);
+        // An insertion whose value is made only for a key that is new.
+        bool made = false;
         Account* account = &accounts.emplace_back(key, data[i + 1]);
-        std::vector<Account*> got(Map::kMaxFindTogether, nullptr);
-        const bool inserted = map.insertWithFinding(
-            key, [account] { return account; }, batch.views.data(), got.data(), batch.views.size());
+        const bool inserted = map.insertWith(key, [account, &made] {
+          made = true;
+          return account;
+        });
         check(inserted == model.emplace(key, account).second);
-        for (std::size_t k = 0; k < batch.want.size(); ++k) check(got[k] == batch.want[k]);
+        check(made == inserted);
         break;
       }
       case 2: check(map.remove(key) == (model.erase(key) == 1)); break;

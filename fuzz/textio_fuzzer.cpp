@@ -19,7 +19,6 @@
 #include "tests/extract_both.h"
 #include "textio/extract.h"
 #include "textio/format.h"
-#include "textio/small_text.h"
 
 namespace {
 

@@ -151,12 +151,11 @@ namespace {
 // Follows the search paths of several keys side by side, a level of each
 // in turn, so that their waits for nodes not in the caches overlap:
 // links[i] starts where the walk for keys[i] begins and ends where
-// findLink() would end it. Link is Node** or Node* const*.
-template <typename Link>
-void findLinks(Link* links, const SearchKey* keys, std::size_t count) {
+// findLink() would end it.
+void findLinks(Node* const** links, const SearchKey* keys, std::size_t count) {
   // Precondition: the walks under way fit the array below.
-  assert(count <= Map::kMaxFindTogether + 1);
-  std::size_t walking[Map::kMaxFindTogether + 1];
+  assert(count <= Map::kMaxFindTogether);
+  std::size_t walking[Map::kMaxFindTogether];
   std::size_t under = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (*links[i] != nullptr) walking[under++] = i;
@@ -179,55 +178,22 @@ void findLinks(Link* links, const SearchKey* keys, std::size_t count) {
 
 }  // namespace
 
-template <typename Link>
-void Map::startWalks(const std::string_view* keys, Account** values, std::size_t count,
-                     SearchKey* searched, Link* links, Link root, Link none) const {
-  for (std::size_t i = 0; i < count; ++i) {
-    searched[i] = SearchKey(keys[i]);
-    const EndMatch end = matchEnds(searched[i]);
-    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
-    links[i] = end.equal != nullptr || end.beyond != nullptr ? none : root;
-  }
-}
-
-namespace {
-
-// The values where the walks that startWalks() began have ended.
-template <typename Link>
-void takeValuesFound(const Link* links, Account** values, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (*links[i] != nullptr) values[i] = (*links[i])->value;
-  }
-}
-
-}  // namespace
-
 void Map::findEach(const std::string_view* keys, Account** values, std::size_t count) const {
   // Precondition: the walks fit the arrays below.
   assert(count <= kMaxFindTogether);
   SearchKey searched[kMaxFindTogether];
   Node* const* links[kMaxFindTogether] = {};
   Node* const none = nullptr;
-  startWalks(keys, values, count, searched, links, &root_, &none);
+  for (std::size_t i = 0; i < count; ++i) {
+    searched[i] = SearchKey(keys[i]);
+    const EndMatch end = matchEnds(searched[i]);
+    values[i] = end.equal != nullptr ? end.equal->value : nullptr;
+    links[i] = end.equal != nullptr || end.beyond != nullptr ? &none : &root_;
+  }
   findLinks(links, searched, count);
-  takeValuesFound(links, values, count);
-}
-
-Node** Map::vacancyFinding(std::string_view key, const std::string_view* keys, Account** values,
-                           std::size_t count) {
-  // Precondition: the walks fit the arrays below, the placed key's last.
-  assert(count <= kMaxFindTogether);
-  SearchKey searched[kMaxFindTogether + 1];
-  Node** links[kMaxFindTogether + 1] = {};
-  Node* none = nullptr;
-  startWalks(keys, values, count, searched, links, &root_, &none);
-  searched[count] = SearchKey(key);
-  const EndMatch end = matchEnds(searched[count]);
-  links[count] = end.equal != nullptr ? &none : end.beyond != nullptr ? end.beyond : &root_;
-  findLinks(links, searched, count + 1);
-  takeValuesFound(links, values, count);
-  if (end.equal != nullptr || *links[count] != nullptr) return nullptr;  // present
-  return links[count];
+  for (std::size_t i = 0; i < count; ++i) {
+    if (*links[i] != nullptr) values[i] = (*links[i])->value;
+  }
 }
 
 Account* Map::take(std::string_view key) {

@@ -65,14 +65,6 @@ class Map {
   // Requires: makeValue() returns a value other than nullptr.
   template <typename MakeValue>
   bool insertWith(std::string_view key, MakeValue makeValue);
-  // As insertWith(key, makeValue), and, in the same walks side by side,
-  // findEach(keys, values, count) as the map stands before the insertion.
-  // Requires: count <= kMaxFindTogether.
-  template <typename MakeValue>
-  bool insertWithFinding(std::string_view key, MakeValue makeValue, const std::string_view* keys,
-                         Account** values, std::size_t count) {
-    return insertAt(vacancyFinding(key, keys, values, count), key, makeValue);
-  }
   bool contains(std::string_view key) const;
   // The value stored under key, or nullptr when the key is absent.
   Account* find(std::string_view key) const;
@@ -127,18 +119,6 @@ class Map {
 
   // The empty link where key belongs, or nullptr when key is present.
   Node** vacancy(std::string_view key);
-  // The start of findEach()'s walks: values[i] for the keys that the
-  // map's ends decide, where links[i] is set to none (a link to no node);
-  // for the others links[i] is root, where their walks begin.
-  template <typename Link>
-  void startWalks(const std::string_view* keys, Account** values, std::size_t count,
-                  SearchKey* searched, Link* links, Link root, Link none) const;
-  // vacancy(key), and findEach(keys, values, count), walked side by side.
-  Node** vacancyFinding(std::string_view key, const std::string_view* keys, Account** values,
-                        std::size_t count);
-  // The rest of insertWith(): link is vacancy(key).
-  template <typename MakeValue>
-  bool insertAt(Node** link, std::string_view key, MakeValue makeValue);
   // Links node, a new leaf, at the link that vacancy() gave for its key.
   void attach(Node** link, Node* node);
   template <typename Visit>
@@ -186,11 +166,7 @@ class Map {
 
 template <typename MakeValue>
 bool Map::insertWith(std::string_view key, MakeValue makeValue) {
-  return insertAt(vacancy(key), key, makeValue);
-}
-
-template <typename MakeValue>
-bool Map::insertAt(Node** link, std::string_view key, MakeValue makeValue) {
+  Node** const link = vacancy(key);
   if (link == nullptr) return false;
   SubtreeGuard entry(pool_.create(key, nullptr), pool_);  // the value is set next
   entry.get()->value = makeValue();

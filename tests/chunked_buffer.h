@@ -1,10 +1,11 @@
 // ChunkedBuffer: an input stream buffer over a text that hands it out a few
 // characters at a time, so that readers meet the ends of the get area, and
-// refills, everywhere. A chunk of 0 keeps no get area at all: each character
-// comes from underflow() and uflow(), as with an unbuffered device. Given a
-// failAt, a read that would go past that many characters throws
-// std::ios_base::failure, as a file buffer does when the system's read
-// fails. Reports its position to seekoff(0, cur, in) and supports no other
+// refills, everywhere. Each chunk is copied into one window that every
+// refill overwrites, as a file's buffer is, so that a reader that keeps a
+// pointer into text it has passed reads the wrong text. A chunk of 0 keeps no get area at all: each
+// character comes from underflow() and uflow(), as with an unbuffered device. Given a failAt, a
+// read that would go past that many characters throws std::ios_base::failure, as a file buffer does
+// when the system's read fails. Reports its position to seekoff(0, cur, in) and supports no other
 // seek.
 
 #ifndef BANK_TESTS_CHUNKED_BUFFER_H_
@@ -31,9 +32,9 @@ class ChunkedBuffer : public std::streambuf {
     if (next_ >= failAt_) throw std::ios_base::failure("read failed");
     if (next_ == text_.size()) return traits_type::eof();
     if (chunk_ > 0) {
-      char* first = &text_[next_];
       const std::size_t end = std::min({next_ + chunk_, text_.size(), failAt_});
-      setg(first, first, text_.data() + end);
+      window_.assign(text_, next_, end - next_);
+      setg(&window_[0], &window_[0], &window_[0] + window_.size());
     }
     return traits_type::to_int_type(text_[next_]);
   }
@@ -56,6 +57,7 @@ class ChunkedBuffer : public std::streambuf {
   std::size_t chunk_;
   std::size_t failAt_;
   std::size_t next_ = 0;  // where the get area starts in text_
+  std::string window_;    // the get area
 };
 
 #endif  // BANK_TESTS_CHUNKED_BUFFER_H_

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/command_reader.h"
+#include "fuzz/command_model.h"
 #include "tests/captured_commands.h"
 #include "tests/chunked_buffer.h"
 
@@ -21,9 +23,9 @@ std::string notExecuted(char command, long line) {
 
 const char kAddedAdro[] = "Inserted Adro with balance of 1, the map has now 1 item(s)\n";
 
-// Buffers that hand the text out whole, a character at a time, three at a
-// time, and with no get area at all.
-constexpr std::size_t kChunks[] = {1 << 20, 1, 3, 0};
+// Buffers that hand the text out whole, a character at a time, three and
+// seven at a time, and with no get area at all.
+constexpr std::size_t kChunks[] = {1 << 20, 1, 3, 7, 0};
 
 TEST(CommandsTest, ACommandNotExecutedNamesTheLineOfItsLetter) {
   const struct {
@@ -94,6 +96,76 @@ TEST(CommandsTest, ACommandCutShortByAFailingReadIsNotExecuted) {
     EXPECT_EQ(runCaptured(input), added + notExecuted('R', 3)) << "chunk " << chunk;
     EXPECT_TRUE(input.bad());
   }
+}
+
+// An A command's name stays whole while its balance is read on past the
+// text read so far, which the next piece of the file replaces.
+TEST(CommandsTest, ANameOutlivesTheTextItWasReadFrom) {
+  const std::string name(300, 'n');  // longer than the copy kept in place
+  for (const std::string& file :
+       {std::string("A Adro 12.5\nA Bea 7\nO"), "A " + name + " 3\nR " + name}) {
+    for (const std::size_t chunk :
+         {std::size_t{5}, std::size_t{7}, std::size_t{8}, name.size() + 2, name.size() + 3}) {
+      ChunkedBuffer buffer(file, chunk);
+      std::istream input(&buffer);
+      EXPECT_EQ(runCaptured(input), modelCommandOutput(file))
+          << file.substr(0, 20) << ", chunk " << chunk;
+    }
+  }
+}
+
+// In a map large enough that runs of D and W commands are read ahead and
+// their accounts found together: runs cut by every other kind of command,
+// by commands whose operands cannot be read, and by the end of the file;
+// runs longer than one batch; commands of one run on the same account; and
+// D and W commands on names that the next command adds or removes. Each
+// file is read through buffers of every shape, so that runs also meet the
+// end of the text read so far everywhere.
+TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
+  constexpr int kAccounts = CommandReader::kFindTogetherFrom + 16;
+  std::string accounts;
+  for (int i = 0; i < kAccounts; ++i) accounts += "A n" + std::to_string(i) + " 1\n";
+  std::string longRun;
+  for (int i = 0; i < 21; ++i)
+    longRun += (i % 3 == 0 ? "W 0.5 n" : "D 2 n") + std::to_string(i * 37) + "\n";
+  const struct {
+    const char* label;
+    std::string commands;
+  } cases[] = {
+      {"cut by R, O, A, a skipped byte",
+       "D 1 n1\nW 2 n2\nR n3\nD 3 n3\nW 4 n4\nO\nD 5 n5\nA zz 1\nD 6 zz\nx\nW 7 n6\nD 8 n7\n"},
+      {"an A whose balance is no number", "D 1 n1\nW 2 n2\nA n9 bad\nD 3 n3\n"},
+      {"a D whose amount is no number", "D 1 n1\nD bad n2\nW 3 n3\n"},
+      {"a W whose amount is too large", "W 1 n1 W 1e999 n2 D 3 n3\n"},
+      {"a W whose name is missing", "D 1 n1\nW 2 n2\nW 3"},
+      {"a run at the end, with a line end", "O\nD 1 n1\nW 2 nobody\nD 3 n3\n"},
+      {"a run at the end, without one", "O\nD 1 n1\nW 2 nobody\nD 3 n3"},
+      {"runs longer than one batch", longRun + "O\n" + longRun},
+      {"one account, many times", "D 1 n1\nD 2 n1\nW 0.5 n1\nD 4 n1\nW 1 n1\nR n1\nO"},
+      {"names that the next command adds", "D 1 new\nW 1 new\nA new 5\nD 2 new\nW 3 new\n"},
+      {"names that the next command removes", "D 1 n8\nW 2 n8\nR n8\nW 1 n8\nD 1 n8\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = accounts + c.commands;
+    const std::string want = modelCommandOutput(file);
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{7},
+                                    std::size_t{64}, std::size_t{4096}, std::size_t{0}}) {
+      ChunkedBuffer buffer(file, chunk);
+      std::istream input(&buffer);
+      const std::string got = runCaptured(input);
+      EXPECT_TRUE(got == want) << c.label << ", chunk " << chunk << ": "
+                               << got.substr(got.size() > 300 ? got.size() - 300 : 0);
+    }
+  }
+  // What the model says there, spelt out.
+  const std::string added =
+      modelCommandOutput(accounts + cases[9].commands).substr(modelCommandOutput(accounts).size());
+  EXPECT_EQ(added,
+            "new deposit failed. The account does not exist\n"
+            "new withdrawal failed. The account does not exist\n"
+            "Inserted new with balance of 5, the map has now " +
+                std::to_string(kAccounts + 1) +
+                " item(s)\nnew deposit of 2 successful\nnew withdrawal of 3 successful\n");
 }
 
 }  // namespace

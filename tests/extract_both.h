@@ -10,9 +10,9 @@
 #include <cstring>
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "textio/extract.h"
-#include "textio/small_text.h"
 
 inline std::uint64_t bits(double value) {
   std::uint64_t result = 0;
@@ -39,11 +39,10 @@ inline BothExtracted extractBoth(unsigned kind, Extractor& fast, std::istream& s
     }
     case 1: {
       std::string want = "unchanged";
-      SmallText got;
-      got.append(want.data(), want.size());
+      std::string_view got = "unchanged";
       const bool fastOk = fast.extractWord(got);
       const bool standardOk = static_cast<bool>(standard >> want);
-      return {fastOk, standardOk, got.view() == want};
+      return {fastOk, standardOk, got == want};
     }
     default: {
       double want = 1.5;

@@ -17,7 +17,6 @@
 
 #include "tests/temp_folder.h"
 #include "textio/extract.h"
-#include "textio/small_text.h"
 
 namespace {
 
@@ -47,11 +46,11 @@ TEST_F(FileInputTest, ReadsAFifoAsItIsWritten) {
   FileInput in;
   ASSERT_TRUE(in.open(fifo.string()));
   writer.join();
-  SmallText word;
+  std::string word;
   double number = 0;
   char letter = 0;
   ASSERT_TRUE(extractChar(in, letter) && extractWord(in, word) && extractNumber(in, number));
-  EXPECT_EQ(word.view(), "Adro");
+  EXPECT_EQ(word, "Adro");
   ASSERT_TRUE(extractChar(in, letter) && extractWord(in, word));
   EXPECT_EQ(letter, 'R');
   EXPECT_TRUE(in.eof());

@@ -216,39 +216,6 @@ TEST_F(MapTest, FindEachAnswersAsFindDoes) {
   EXPECT_EQ(value, nullptr);
 }
 
-// insertWithFinding() inserts as insertWith() does, into the same shape,
-// and finds the other keys as the map stood before the insertion, the
-// inserted key among them.
-TEST_F(MapTest, InsertWithFindingInsertsAndFindsAsTheTwoDoApart) {
-  std::mt19937 random(4);
-  std::vector<std::string> universe{"", "a", "zzzz", "\xff\xff"};
-  for (int i = 0; i < 200; ++i) universe.push_back("key" + std::to_string(random() % 500));
-  Map map;
-  Map plain;
-  for (int trial = 0; trial < 3000; ++trial) {
-    const std::string& key = universe[random() % universe.size()];
-    const std::size_t count = random() % (Map::kMaxFindTogether + 1);
-    std::vector<std::string_view> keys;
-    for (std::size_t i = 0; i < count; ++i) {
-      keys.push_back(random() % 4 == 0 ? std::string_view(key)
-                                       : universe[random() % universe.size()]);
-    }
-    std::vector<Account*> want(count);
-    for (std::size_t i = 0; i < count; ++i) want[i] = map.find(keys[i]);
-    Account* value = account(key);
-    std::vector<Account*> values(Map::kMaxFindTogether, nullptr);
-    const bool inserted = map.insertWithFinding(
-        key, [value] { return value; }, keys.data(), values.data(), count);
-    ASSERT_EQ(inserted, plain.insert(key, value)) << key;
-    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(values[i], want[i]) << keys[i];
-    if (random() % 3 == 0) {
-      const std::string& gone = universe[random() % universe.size()];
-      ASSERT_EQ(map.remove(gone), plain.remove(gone));
-    }
-  }
-  EXPECT_EQ(shape(map), shape(plain));
-}
-
 TEST_F(MapTest, PrintWritesOneLinePerEntryInKeyOrder) {
   Map map = build({"Kestrind", "Adro", "Tolven"});
   EXPECT_EQ(listing(map), "Adro = Adro   0\nKestrind = Kestrind   0\nTolven = Tolven   0\n");

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -87,6 +88,60 @@ TEST_F(SurroundingsTest, AClosedPipeEndsTheRunByItsSignal) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(readFile(dir_ / "status"), std::to_string(128 + SIGPIPE) + "\n");
   EXPECT_EQ(readFile(dir_ / "err"), "");
+}
+
+// Standard output a non-blocking pipe that is full when the program first
+// writes to it, and that the test then empties, so that later writes would
+// go through: nothing that the program writes after its first failed write
+// reaches the pipe (the output has no gap in it), standard error says why,
+// and the run ends in status 1.
+TEST_F(SurroundingsTest, NothingIsWrittenAfterAFailedWrite) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  writeFile(dir_ / "stdin", fifo.string() + "\n");
+  int output[2] = {-1, -1};
+  ASSERT_EQ(pipe(output), 0);
+  ASSERT_EQ(fcntl(output[1], F_SETFL, O_NONBLOCK), 0);
+  std::size_t filled = 0;
+  for (const char byte = 'f'; write(output[1], &byte, 1) == 1;) ++filled;
+  ASSERT_EQ(errno, EAGAIN);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int input = open((dir_ / "stdin").c_str(), O_RDONLY);
+    const int errors = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(input, 0);
+    dup2(output[1], 1);
+    dup2(errors, 2);
+    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  // The program opens the command file once its prompt's write has failed.
+  const int commands = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(commands, 0);
+  std::string drained;
+  char piece[4096];
+  while (drained.size() < filled) {
+    const ssize_t got = read(output[0], piece, sizeof piece);
+    ASSERT_GT(got, 0);
+    drained.append(piece, static_cast<std::size_t>(got));
+  }
+  const std::string lines = "A Adro 1\nD 2 Adro\nO\n";
+  EXPECT_EQ(write(commands, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(commands);
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::string after;
+  for (ssize_t got = 0; (got = read(output[0], piece, sizeof piece)) > 0;) {
+    after.append(piece, static_cast<std::size_t>(got));
+  }
+  close(output[0]);
+  EXPECT_EQ(drained, std::string(filled, 'f'));
+  EXPECT_EQ(after, "");
+  EXPECT_EQ(readFile(dir_ / "err"),
+            "bank: cannot write to standard output: Resource temporarily unavailable\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 // A read that fails part way through the command file: the commands read

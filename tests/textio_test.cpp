@@ -14,7 +14,6 @@
 #include "tests/extract_both.h"
 #include "textio/extract.h"
 #include "textio/format.h"
-#include "textio/small_text.h"
 
 namespace {
 
@@ -309,7 +308,7 @@ TEST(ExtractTest, AStreamThatIsNotGoodFailsAtOnce) {
   std::istream none(nullptr);
   std::istream standard(nullptr);
   char c = '?';
-  SmallText word;
+  std::string word;
   double number = 1.5;
   EXPECT_FALSE(extractChar(none, c));
   EXPECT_FALSE(extractWord(none, word));

@@ -16,12 +16,10 @@
 
 #include <cassert>
 #include <cstddef>
-#include <functional>
 #include <istream>
 #include <streambuf>
-#include <utility>
 
-#include "textio/buffer_areas.h"
+#include "textio/get_area.h"
 
 class BufferCursor {
  public:
@@ -35,13 +33,6 @@ class BufferCursor {
   BufferCursor& operator=(const BufferCursor&) = delete;
   ~BufferCursor() { giveBack(); }
 
-  // Calls beforeRefill() each time, from now on, before the cursor asks the
-  // stream for more text (which may wait for it to come): a user that
-  // holds back output can write it out first.
-  void setBeforeRefill(std::function<void()> beforeRefill) {
-    beforeRefill_ = std::move(beforeRefill);
-  }
-
   // The rest of the get area: [next(), end()).
   const char* next() const { return next_; }
   const char* end() const { return end_; }
@@ -50,6 +41,13 @@ class BufferCursor {
   void moveTo(const char* at) {
     assert(at >= next_ && at <= end_);
     next_ += at - next_;
+  }
+  // Steps back to at, a position that the cursor has passed since the
+  // last refill: what lies between is read again.
+  // Requires: the area was not refilled since the cursor stood at at.
+  void moveBackTo(const char* at) {
+    assert(at >= start_ && at <= next_);
+    next_ -= next_ - at;
   }
 
   // As sgetc(): the character at the position, or kEnd.
@@ -111,7 +109,6 @@ class BufferCursor {
   // At the end of the get area: the stream reads on (and at the end of its
   // input sets eofbit, as the extraction would next).
   int refill() {
-    if (beforeRefill_) beforeRefill_();
     giveBack();
     const int c = in_.good() ? in_.peek() : kEnd;
     take();
@@ -123,7 +120,6 @@ class BufferCursor {
   char* start_ = nullptr;         // where the buffer itself stands
   char* next_ = nullptr;          // where the cursor stands
   char* end_ = nullptr;           // the end of the get area
-  std::function<void()> beforeRefill_;
 };
 
 #endif  // BANK_TEXTIO_BUFFER_CURSOR_H_

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <limits>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <system_error>
 
-#include "textio/buffer_areas.h"
+#include "textio/get_area.h"
 #include "textio/powers_of_ten.h"
-#include "textio/small_text.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ const int kLineEndsSlot = std::ios_base::xalloc();
 // of any leading zeros, digits, one decimal point before any exponent, and
 // after at least one digit an 'e' or 'E' with its own optional sign and
 // digits. Returns the character that stopped it.
-int scanNumber(BufferCursor& cursor, int c, SmallText& text) {
+int scanNumber(BufferCursor& cursor, int c, std::string& text) {
   if (c == '+' || c == '-') {
     text.push_back(static_cast<char>(c));
     c = cursor.advance();
@@ -233,22 +233,52 @@ int Extractor::skipWhitespace() {
   return c;
 }
 
-// Each extraction first tries the get area alone: when the text it takes
-// and the character that ends that text both lie inside the area, it scans
-// the bytes in place and steps past them at once. Otherwise (the area ends
-// first, or there is none) it takes the general path, a character at a
-// time, from the start: the fast path has changed nothing by then.
+// Each extraction first tries the get area alone (its buffered form): when
+// the text it takes and the character that ends that text both lie inside
+// the area, it scans the bytes in place and steps past them at once.
+// Otherwise (the area ends first, or there is none) it takes the general
+// path, a character at a time, from the start: the buffered form has
+// changed nothing by then.
+
+bool Extractor::bufferedChar(char& c) {
+  if (!state_.good()) return false;
+  long lineEnds = 0;
+  const char* const first = pastSpaces(lineEnds);
+  if (first == cursor_.end()) return false;
+  c = *first;
+  cursor_.moveTo(first + 1);
+  lineEnds_ += lineEnds;
+  return true;
+}
+
+bool Extractor::bufferedWord(std::string_view& word) {
+  if (!state_.good()) return false;
+  long lineEnds = 0;
+  const char* const first = pastSpaces(lineEnds);
+  const char* const stop = wordEnd(first, cursor_.end());
+  if (stop == cursor_.end()) return false;  // the word may go on past the area
+  word = std::string_view(first, static_cast<std::size_t>(stop - first));
+  cursor_.moveTo(stop);
+  lineEnds_ += lineEnds;
+  return true;
+}
+
+bool Extractor::bufferedNumber(double& number) {
+  if (!state_.good()) return false;
+  long lineEnds = 0;
+  const char* const first = pastSpaces(lineEnds);
+  const char* stop = nullptr;
+  double converted = 0.0;
+  if (!parseNumber(first, cursor_.end(), stop, converted) || stop == nullptr) return false;
+  number = converted;
+  cursor_.moveTo(stop);
+  lineEnds_ += lineEnds;
+  return true;
+}
 
 bool Extractor::extractChar(char& c) {
   if (!ready()) return false;
-  long lineEnds = 0;
-  const char* const first = pastSpaces(lineEnds);
-  if (first != cursor_.end()) {
-    c = *first;
-    cursor_.moveTo(first + 1);
-    lineEnds_ += lineEnds;
-    return true;
-  }
+  if (bufferedChar(c)) return true;
   const int next = skipWhitespace();
   if (next == kEnd) return false;
   c = Traits::to_char_type(next);
@@ -256,51 +286,31 @@ bool Extractor::extractChar(char& c) {
   return true;
 }
 
-bool Extractor::extractWord(SmallText& word) {
+bool Extractor::extractWord(std::string_view& word) {
   if (!ready()) return false;
-  long lineEnds = 0;
-  const char* const first = pastSpaces(lineEnds);
-  if (first != cursor_.end()) {
-    const char* const stop = wordEnd(first, cursor_.end());
-    if (stop != cursor_.end()) {
-      word.clear();
-      word.append(first, static_cast<std::size_t>(stop - first));
-      cursor_.moveTo(stop);
-      lineEnds_ += lineEnds;
-      return true;
-    }
-  }
+  if (bufferedWord(word)) return true;
   if (skipWhitespace() == kEnd) return false;
-  word.clear();
+  word_.clear();
   const int stop = cursor_.takeRun(
-      wordEnd, [&word](const char* run, std::size_t length) { word.append(run, length); });
+      wordEnd, [this](const char* run, std::size_t length) { word_.append(run, length); });
   if (stop == kEnd) state_.setstate(std::ios_base::eofbit);
-  return !state_.fail();  // a failed read of the buffer made it bad
+  if (state_.fail()) return false;  // a failed read of the buffer made it bad
+  word = word_;
+  return true;
 }
 
+// Text in the area that is no number, or a number out of range, fails on
+// the general path as well; only that path sets the stream's state.
 bool Extractor::extractNumber(double& number) {
   if (!ready()) return false;
-  long lineEnds = 0;
-  const char* const first = pastSpaces(lineEnds);
-  if (first != cursor_.end()) {
-    const char* stop = nullptr;
-    const bool converted = parseNumber(first, cursor_.end(), stop, number);
-    if (stop != nullptr) {
-      cursor_.moveTo(stop);
-      lineEnds_ += lineEnds;
-      if (!converted) state_.setstate(std::ios_base::failbit);
-      return converted;
-    }
-  }
+  if (bufferedNumber(number)) return true;
   const int c = skipWhitespace();
   if (c == kEnd) return false;
-  SmallText text;
-  const bool ended = scanNumber(cursor_, c, text) == kEnd;
-  text.push_back(' ');  // ends the text for parseNumber()
-  const std::string_view collected = text.view();
+  number_.clear();
+  const bool ended = scanNumber(cursor_, c, number_) == kEnd;
+  number_.push_back(' ');  // ends the text for parseNumber()
   const char* stop = nullptr;
-  const bool converted =
-      parseNumber(collected.data(), collected.data() + collected.size(), stop, number);
+  const bool converted = parseNumber(number_.data(), number_.data() + number_.size(), stop, number);
   if (ended || !converted) {
     state_.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
                     (converted ? std::ios_base::goodbit : std::ios_base::failbit));
@@ -310,7 +320,13 @@ bool Extractor::extractNumber(double& number) {
 
 bool extractChar(std::istream& in, char& c) { return Extractor(in).extractChar(c); }
 
-bool extractWord(std::istream& in, SmallText& word) { return Extractor(in).extractWord(word); }
+bool extractWord(std::istream& in, std::string& word) {
+  Extractor extractor(in);
+  std::string_view view;
+  if (!extractor.extractWord(view)) return false;
+  word.assign(view);
+  return true;
+}
 
 bool extractNumber(std::istream& in, double& number) { return Extractor(in).extractNumber(number); }
 

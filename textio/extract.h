@@ -11,18 +11,23 @@
 #ifndef BANK_TEXTIO_EXTRACT_H_
 #define BANK_TEXTIO_EXTRACT_H_
 
-#include <functional>
 #include <istream>
-#include <utility>
+#include <string>
+#include <string_view>
 
 #include "textio/buffer_cursor.h"
-#include "textio/small_text.h"
 
 // Extractor: the extractions below, one after another from one stream, for
 // as long as it lives. The buffer is read in place across extractions (see
 // BufferCursor): nothing else may read the stream, or ask its position,
 // until the extractor ends. It counts the line feeds it passes, and leaves
 // the count in the stream when it ends, where the next one starts from it.
+//
+// A word is handed out as a view: of the stream's buffer when the word lies
+// in the text read so far, and of the extractor's own storage when its
+// reading had to read on. The first stays valid until the extractor reads
+// more of the stream, which replaces that text; the second until it reads
+// another word across such a read. The buffered extractions do neither.
 class Extractor {
  public:
   explicit Extractor(std::istream& in);
@@ -32,20 +37,34 @@ class Extractor {
 
   // As in >> c: the next non-whitespace character.
   bool extractChar(char& c);
-  // As in >> word: the longest run of non-whitespace characters.
-  // On success word holds the run and nothing else; on failure it is
-  // unchanged.
-  bool extractWord(SmallText& word);
+  // As in >> word: the longest run of non-whitespace characters. On
+  // failure word is unchanged.
+  bool extractWord(std::string_view& word);
   // As in >> number: an optional sign, digits with an optional decimal
   // point, an optional exponent. Text that is no number gives 0 and fails;
   // a number too large for a double gives the largest double of its sign
   // and fails.
   bool extractNumber(double& number);
 
-  // Calls beforeRefill() before each read of more text from the stream,
-  // which may wait for it to come (see BufferCursor::setBeforeRefill()).
-  void setBeforeRefill(std::function<void()> beforeRefill) {
-    cursor_.setBeforeRefill(std::move(beforeRefill));
+  // The same three, from the text already read alone: each succeeds when
+  // the item and the character after it lie there (and for a number, when
+  // it converts), and otherwise returns false having changed nothing, the
+  // stream's state included. They never wait for more input.
+  bool bufferedChar(char& c);
+  bool bufferedWord(std::string_view& word);
+  bool bufferedNumber(double& number);
+
+  // A place in the text already read, to come back to with rewind().
+  struct Mark {
+    const char* at;
+    long lineEnds;
+  };
+  Mark mark() const { return {cursor_.next(), lineEnds_}; }
+  // Goes back to a mark, to read its text again.
+  // Requires: only buffered extractions were made since the mark.
+  void rewind(const Mark& mark) {
+    cursor_.moveBackTo(mark.at);
+    lineEnds_ = mark.lineEnds;
   }
 
   // The line of the stream's text that its next character stands on,
@@ -59,7 +78,7 @@ class Extractor {
   bool ready();
   // The first character after the whitespace at the cursor, within the get
   // area (end() when the area ends first); adds the line feeds passed to
-  // lineEnds. Where each extraction's fast path begins: nothing is read.
+  // lineEnds. Where each buffered extraction begins: nothing is read.
   const char* pastSpaces(long& lineEnds) const;
   // The rest of the sentry's work, a character at a time: skips
   // whitespace, and fails the stream (with eofbit) when the input ends
@@ -69,11 +88,13 @@ class Extractor {
   std::ios& state_;  // the stream's state, its virtual base reached once
   BufferCursor cursor_;
   long lineEnds_;
+  std::string word_;    // a word read across a refill
+  std::string number_;  // a number's text read across a refill
 };
 
 // One extraction each, by an extractor of its own.
 bool extractChar(std::istream& in, char& c);
-bool extractWord(std::istream& in, SmallText& word);
+bool extractWord(std::istream& in, std::string& word);
 bool extractNumber(std::istream& in, double& number);
 
 // As Extractor::lineNumber(), for the line feeds that the extractions so
