@@ -16,10 +16,11 @@ struct Grammar {
 };
 
 // The command letters.
-constexpr struct {
-  char letter;
-  Grammar grammar;
-} kCommandLetters[] = {
+struct CommandLetter {
+  char letter;      // cppcheck-suppress unusedStructMember ; read by kGrammars
+  Grammar grammar;  // cppcheck-suppress unusedStructMember
+};
+constexpr CommandLetter kCommandLetters[] = {
     {'A', {Operands::kNameNumber, false}}, {'D', {Operands::kNumberName, true}},
     {'W', {Operands::kNumberName, true}},  {'R', {Operands::kName, false}},
     {'O', {Operands::kNone, false}},

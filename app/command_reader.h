@@ -44,6 +44,7 @@ class CommandReader {
   // it the nodes are at hand, and runs would only cost instructions.
   static constexpr std::int32_t kFindTogetherFrom = 1 << 14;
 
+  // cppcheck-suppress uninitMemberVar ; only the bytes of a kept name are read
   CommandReader(std::istream& input, const Map& map) : input_(input), map_(map) {}
   CommandReader(const CommandReader&) = delete;
   CommandReader& operator=(const CommandReader&) = delete;

@@ -34,7 +34,8 @@ class ChunkedBuffer : public std::streambuf {
     if (chunk_ > 0) {
       const std::size_t end = std::min({next_ + chunk_, text_.size(), failAt_});
       window_.assign(text_, next_, end - next_);
-      setg(&window_[0], &window_[0], &window_[0] + window_.size());
+      char* const window = window_.data();
+      setg(window, window, window + window_.size());
     }
     return traits_type::to_int_type(text_[next_]);
   }
