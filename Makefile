@@ -1,55 +1,83 @@
-# Short commands; CMake presets do the work (see CMakePresets.json).
-# `make run` needs a C++17 compiler and CMake 3.20; `make test` installs the
-# rest (tools/deps.sh).
-FILE ?= examples/worked_example.txt
+# Short commands over CMake's presets (CMakePresets.json); `make help` lists
+# them. `make run` needs a C++17 compiler and CMake 3.21; `make test`
+# installs the rest on Debian (tools/deps.sh).
+FILE ?= examples/ledger.txt
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 180
-JOBS ?= $(shell nproc)
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES = $(shell find account map textio app fuzz tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
 CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
   --inline-suppr --std=c++17 -I . --library=googletest --suppress=missingIncludeSystem \
   --quiet -j $(JOBS)
+MAKEFLAGS += --no-print-directory
 
-# Ninja where it is installed, CMake's default generator otherwise; a build
-# folder keeps the generator that it was first configured with.
+# Configures a preset's tree: with Ninja where it is installed and CMake's
+# default generator otherwise; a tree keeps the generator that it was first
+# configured with. Builds in it with a job per core, whichever generator.
 generator = $(if $(wildcard build/$(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
-# What `make test` builds may not be left out for want of a tool (the
-# sanitizer build has no valgrind pass: the two do not mix).
-EVERY_PART = -DBANK_TESTS=ON -DBANK_BENCHMARKS=ON -DBANK_MEMCHECK=ON
+configure = cmake --preset $(1) $(call generator,$(1))
+compile = cmake --build --preset $(1) --parallel $(JOBS)
 
-.PHONY: build sanitize run deps test lint format format-check tidy cppcheck fuzz bench clean
+.PHONY: build run install help deps test test-build sanitize lint format format-check tidy \
+  cppcheck fuzz bench clean
 
 # The optimised program at build/release/bank, with whatever tests and
 # benchmarks the installed tools allow.
 build:
-	cmake --preset release $(call generator,release) $(CONFIGURE)
-	cmake --build --preset release
+	$(call configure,release) $(CONFIGURE)
+	$(call compile,release)
 
-# Runs the program on FILE, typing its name at the prompt; standard input
-# then ends, so the final wait for a character returns at once. Builds the
-# program alone: a C++17 compiler and CMake are all it needs.
+# Builds the program alone, quietly (a line on the first build; a failing
+# step shows its whole log), then runs it on FILE, typing the name at the
+# prompt; standard input then ends, so the final wait returns at once.
 run:
-	cmake --preset release $(call generator,release)
-	cmake --build --preset release --target bank
-	printf '%s\n' "$(FILE)" | build/release/bank
+	@$(if $(wildcard build/release/bank),,echo "bank: building build/release/bank (once, under a minute)")
+	@tools/quietly.sh build/logs/configure-release.log $(call configure,release)
+	@tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
+	@printf '%s\n' "$(FILE)" | build/release/bank
 
-# Everything again under the address and undefined-behaviour sanitizers,
-# with the fuzzers (clang).
-sanitize:
-	cmake --preset sanitize $(call generator,sanitize) $(CONFIGURE)
-	cmake --build --preset sanitize
+# Installs the program as PREFIX/bin/bank.
+install:
+	@tools/quietly.sh build/logs/configure-release.log $(call configure,release)
+	@tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
+	cmake --install build/release --prefix "$(PREFIX)"
+
+help:
+	@echo "make run       build the program and run it on FILE (now $(FILE))"
+	@echo "make build     build build/release/bank, with the tests and benchmarks the tools allow"
+	@echo "make install   install the program as PREFIX/bin/bank (now $(PREFIX))"
+	@echo "make test      install what the tests need, then run every test and the static checks"
+	@echo "make deps      install, on Debian, what make test needs and lacks"
+	@echo "make sanitize  build every test under the address and undefined-behaviour sanitizers"
+	@echo "make lint      check the formatting, then run clang-tidy and cppcheck"
+	@echo "make format    reformat the sources with clang-format"
+	@echo "make tidy      run clang-tidy"
+	@echo "make cppcheck  run cppcheck"
+	@echo "make fuzz      run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
+	@echo "make bench     measure the program against the plain version (about two minutes)"
+	@echo "make clean     remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks.
 deps:
-	tools/deps.sh
+	@tools/deps.sh
 
-# Every test: the release suite (with valgrind), the sanitizer suite (with
-# short fuzzing runs), then the static checks. Installs what it needs first.
+# Every test: the test tree (warnings as errors, with valgrind), the
+# sanitizer tree (with short fuzzing runs), then the static checks.
+# Installs what it needs first.
 test: deps
-	$(MAKE) --no-print-directory build CONFIGURE="$(EVERY_PART)"
-	$(MAKE) --no-print-directory sanitize CONFIGURE="-DBANK_TESTS=ON -DBANK_BENCHMARKS=ON"
-	ctest --preset release
+	$(MAKE) test-build
+	$(MAKE) sanitize
+	ctest --preset test
 	ctest --preset sanitize
-	$(MAKE) --no-print-directory lint
+	$(MAKE) lint
+
+test-build:
+	$(call configure,test) $(CONFIGURE)
+	$(call compile,test)
+
+sanitize:
+	$(call configure,sanitize) $(CONFIGURE)
+	$(call compile,sanitize)
 
 lint: format-check tidy cppcheck
 
@@ -59,10 +87,10 @@ format:
 format-check:
 	clang-format --dry-run -Werror $(SOURCES)
 
-# clang-tidy reads the release build's commands, whose link-time
-# optimisation flags are gcc's.
-tidy: build
-	run-clang-tidy -p build/release -quiet -j $(JOBS) -extra-arg=-Wno-ignored-optimization-argument \
+# clang-tidy reads the test tree's commands, whose link-time optimisation
+# flags may be gcc's.
+tidy: test-build
+	run-clang-tidy -p build/test -quiet -j $(JOBS) -extra-arg=-Wno-ignored-optimization-argument \
 	  '/(account|map|textio|app|fuzz|tests|bench)/' \
 	  > build/clang-tidy.log 2>&1 || { grep -E 'error|warning' build/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: clean"
@@ -77,9 +105,9 @@ fuzz: sanitize
 	  | grep -E 'Done|stat::number|ERROR|SUMMARY|Test'
 
 # bank against the std::map and iostream baseline, and the map micro
-# benchmarks; see the README's Performance section.
+# benchmarks; see bench/README.md.
 bench:
-	$(MAKE) --no-print-directory build CONFIGURE=-DBANK_BENCHMARKS=ON
+	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
 	bench/run_bench.sh build/release
 
 clean:

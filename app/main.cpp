@@ -22,9 +22,12 @@
 
 namespace {
 
-// Writes "bank: <what>: <the reason for error>" to standard error.
+// Writes "bank: <what>" to standard error, as one line.
+void report(const std::string& what) { std::cerr << ("bank: " + what + "\n") << std::flush; }
+
+// Writes "bank: <what>: <the reason for error>".
 void reportFailure(const std::string& what, int error) {
-  std::cerr << ("bank: " + what + ": " + std::strerror(error) + "\n") << std::flush;
+  report(what + ": " + std::strerror(error));
 }
 
 std::string quoted(const std::string& filename) { return "'" + filename + "'"; }
@@ -36,11 +39,16 @@ int main() {
   ConsoleOutput console;  // std::cout's buffer until main returns
   std::string filename;
   std::cout << "Enter filename: ";
-  std::cin >> filename;
+  const bool named = static_cast<bool>(std::cin >> filename);
 
+  // A file that cannot be opened, or none named, runs no command.
   FileInput inFile;
-  const bool opened = inFile.open(filename);
-  if (!opened) reportFailure("cannot open command file " + quoted(filename), inFile.error());
+  const bool opened = named && inFile.open(filename);
+  if (!named) {
+    report("no command file name was given");
+  } else if (!opened) {
+    reportFailure("cannot open command file " + quoted(filename), inFile.error());
+  }
 
   Map map;
   const AccountOwner accounts(map);

@@ -27,6 +27,7 @@ std::string cannotOpen(const std::string& name, const std::string& reason) {
   return "bank: cannot open command file '" + name + "': " + reason + "\n";
 }
 
+// Also a run whose standard input ends before it names a file.
 TEST_F(SurroundingsTest, ACommandFileThatCannotBeOpenedRunsNoCommandAndSaysWhy) {
   writeFile(dir_ / "locked", "A Adro 1\n");
   fs::permissions(dir_ / "locked", fs::perms::none);
@@ -44,7 +45,8 @@ TEST_F(SurroundingsTest, ACommandFileThatCannotBeOpenedRunsNoCommandAndSaysWhy) 
       {"a directory", dir_.string() + "\n", "", cannotOpen(dir_.string(), "Is a directory")},
       {"no read permission", (dir_ / "locked").string() + "\n", asUser,
        cannotOpen((dir_ / "locked").string(), "Permission denied")},
-      {"input ends before a name", "\n \t\n", "", cannotOpen("", "No such file or directory")},
+      {"input ends before a name", "\n \t\n", "", "bank: no command file name was given\n"},
+      {"no input at all", "", "", "bank: no command file name was given\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = runTyping(c.typed, "true", c.prefix);
