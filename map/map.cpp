@@ -9,54 +9,13 @@
 
 namespace {
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "wordAt() swaps little-endian words");
-
-// Eight bytes of a key from at, most significant first.
-std::uint64_t wordAt(std::string_view key, std::size_t at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, key.data() + at, sizeof word);
-  return __builtin_bswap64(word);
-}
-
-// How key orders against other when their first sixteen bytes are equal:
-// below zero, zero or above. Keys with long common prefixes (account ids)
-// meet this on the levels of a walk where their second words agree too:
-// their next bytes, up to the length of a long id, are compared eight at a
-// time in place; longer common prefixes go on as strings.
-int compareRest(std::string_view key, std::string_view other) {
-  constexpr std::size_t kInPlace = 40;
-  const std::size_t common = std::min(key.size(), other.size());
-  std::size_t at = 16;
-  for (; at + 8 <= common && at < kInPlace; at += 8) {
-    const std::uint64_t mine = wordAt(key, at);
-    const std::uint64_t theirs = wordAt(other, at);
-    if (mine != theirs) return mine < theirs ? -1 : 1;
-  }
-  if (common > kInPlace) return key.substr(at).compare(other.substr(at));
-  for (; at < common; ++at) {
-    const auto mine = static_cast<unsigned char>(key[at]);
-    const auto theirs = static_cast<unsigned char>(other[at]);
-    if (mine != theirs) return mine < theirs ? -1 : 1;
-  }
-  return key.size() == other.size() ? 0 : key.size() < other.size() ? -1 : 1;
-}
-
-// How key orders against node's key: below zero, zero or above. Where the
-// zero-filled words differ, they order as the keys do.
-int compareTo(const SearchKey& key, const Node& node) {
-  if (key.prefix != node.prefix) return key.prefix < node.prefix ? -1 : 1;
-  const std::uint64_t second = node.key.second();
-  if (key.second != second) return key.second < second ? -1 : 1;
-  return compareRest(key.key, node.key.view());
-}
-
 // Follows the search path for key from link and returns the link that holds
 // the key's node, or the null link where the key would be inserted. Link is
 // Node** or Node* const*.
 template <typename Link>
 Link findLink(Link link, const SearchKey& key) {
   while (*link != nullptr) {
-    const int order = compareTo(key, **link);
+    const int order = compare(key, (*link)->key);
     if (order == 0) break;
     link = order > 0 ? &(*link)->right : &(*link)->left;
   }
@@ -163,7 +122,7 @@ void findLinks(Node* const** links, const SearchKey* keys, std::size_t count) {
   while (under > 0) {
     for (std::size_t w = 0; w < under;) {
       const std::size_t i = walking[w];
-      const int order = compareTo(keys[i], **links[i]);
+      const int order = compare(keys[i], (*links[i])->key);
       if (order != 0) {
         links[i] = order > 0 ? &(*links[i])->right : &(*links[i])->left;
         if (*links[i] != nullptr) {
@@ -206,15 +165,17 @@ Account* Map::take(std::string_view key) {
   return value;
 }
 
+// Forced inline: the link-time inliner otherwise keeps it a call from every
+// lookup (random +3.8% instructions, ascending +14.6%).
 [[gnu::always_inline]] inline Map::EndMatch Map::matchEnds(const SearchKey& key) const {
   EndMatch match;
   if (count_ == 0) return match;
-  const int aboveGreatest = compareTo(key, *greatest_);
+  const int aboveGreatest = compare(key, greatest_->key);
   if (aboveGreatest == 0) {
     match.equal = greatest_;
   } else if (aboveGreatest > 0) {
     match.beyond = &greatest_->right;
-  } else if (const int belowLeast = compareTo(key, *least_); belowLeast == 0) {
+  } else if (const int belowLeast = compare(key, least_->key); belowLeast == 0) {
     match.equal = least_;
   } else if (belowLeast < 0) {
     match.beyond = &least_->left;
@@ -263,7 +224,6 @@ Node* Map::unlinkNode(Node* node) {
   Node* const predecessor = *link;
   *link = predecessor->left;
   node->key.takeFrom(predecessor->key);
-  node->prefix = predecessor->prefix;
   node->value = predecessor->value;
   if (predecessor == least_) least_ = nullptr;
   pool_.destroy(predecessor);

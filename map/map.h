@@ -8,7 +8,7 @@
 // releases one. A map and its copies share their accounts; their trees are
 // disjoint, so changing one map's entries changes no other.
 //
-// Order: keys compare byte by byte as unsigned values; a key sorts before
+// Order (map/key.h): keys compare byte by byte as unsigned values; a key sorts before
 // every longer key that begins with it, the empty key before all others.
 //
 // Shape: insert() links a new leaf and never moves a node; remove() of a node
@@ -159,7 +159,9 @@ class Map {
   // The nodes of the least and the greatest key (nullptr when empty). A key
   // beyond either is placed or found absent at once, with no walk: keys
   // added in ascending or descending order cost no time for the chain
-  // they make.
+  // they make. Without it, a ledger of sorted names costs +92% instructions
+  // (ascending, descending +79%), while the two comparisons it adds to
+  // every walk cost random ledgers 0.9% and prefixed ids 2.0%.
   Node* least_ = nullptr;
   Node* greatest_ = nullptr;
 };

@@ -129,6 +129,52 @@ TEST(KeyPrefixTest, IsTheFirstEightBytesMostSignificantFirstZeroFilled) {
   }
 }
 
+int sign(int order) { return (order > 0) - (order < 0); }
+
+// The one key comparison, at the edges of each of its stages: keys that
+// agree in their first 7, 8, 9, 15, 16, 17, 27, 28, 29, 39, 40 and 41
+// bytes (around the two words, the bytes held in a node, and the words
+// compared in place), then end or go on with bytes of every kind, in both
+// orders, against std::string_view::compare; and in maps built in several
+// orders, so that they meet at every depth.
+TEST_F(MapTest, KeyCompareOrdersAsStringViewCompareAtTheEdgesOfEveryStage) {
+  const std::string tails[] = {"",
+                               std::string(1, '\0'),
+                               "\x01",
+                               "a",
+                               "\x7f",
+                               "\x80",
+                               "\xff",
+                               "a\xff",
+                               "\xff"
+                               "a",
+                               "zzzzzzzzzzzzzzzzzzzz"};
+  std::mt19937 random(7);
+  for (const std::size_t agreed : {7U, 8U, 9U, 15U, 16U, 17U, 27U, 28U, 29U, 39U, 40U, 41U}) {
+    std::string common(agreed, 'c');
+    common[agreed / 2] = '\0';
+    std::vector<std::string> candidates;
+    for (const std::string& tail : tails) candidates.push_back(common + tail);
+    candidates.push_back(common.substr(0, agreed - 1));
+    for (const std::string& a : candidates) {
+      for (const std::string& b : candidates) {
+        const NodeKey held(b, NodeKey::blockFor(b));
+        ASSERT_EQ(sign(compare(SearchKey(a), held)), sign(std::string_view(a).compare(b)))
+            << "agreeing in " << agreed << " bytes, sizes " << a.size() << " and " << b.size();
+      }
+    }
+    std::vector<std::string> sorted = candidates;
+    std::sort(sorted.begin(), sorted.end());
+    for (int order = 0; order < 20; ++order) {
+      std::shuffle(candidates.begin(), candidates.end(), random);
+      Map map;
+      for (const std::string& key : candidates) map.insert(key, account(key));
+      ASSERT_EQ(keys(map), sorted) << agreed;
+      for (const std::string& key : candidates) ASSERT_EQ(map.find(key)->getName(), key) << agreed;
+    }
+  }
+}
+
 // Keys that agree in their first eight bytes are told apart by the bytes
 // after them, in every tree shape that their order of insertion makes.
 TEST_F(MapTest, KeysSharingTheirFirstEightBytesOrderAndMatchByTheRest) {
