@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/chunked_buffer.h"
 #include "tests/extract_both.h"
@@ -195,6 +196,82 @@ TEST(ExtractNumberTest, MatchesTheStream) {
     many += std::to_string(cents / 100) + "." + std::to_string(cents % 100) + " ";
   }
   expectSameNumbers(many);
+}
+
+// The same text read through buffers whose refills cut it at every
+// position, numbers and words in turn, by one extractor, against >> on a
+// string stream.
+void expectSameThroughEveryCut(const std::string& text) {
+  for (std::size_t chunk = 1; chunk <= text.size() + 1; ++chunk) {
+    for (unsigned first = 1; first <= 2; ++first) {  // a number first, or a word
+      std::istringstream standard(text);
+      ChunkedBuffer buffer(text, chunk);
+      std::istream fast(&buffer);
+      Extractor extractor(fast);
+      for (unsigned step = 0; standard; ++step) {
+        const BothExtracted extracted = extractBoth(2 - (step + first) % 2, extractor, standard);
+        ASSERT_EQ(extracted.fastOk, extracted.standardOk) << text << ", chunk " << chunk;
+        ASSERT_TRUE(extracted.sameValue) << text << ", chunk " << chunk << ", step " << step;
+        ASSERT_EQ(fast.rdstate(), standard.rdstate()) << text << ", chunk " << chunk;
+      }
+    }
+  }
+}
+
+// At the edges of the exact conversion, on both sides, and cut by refills
+// everywhere: mantissas of 15 to 25 digits near and past 2^53 and 2^64,
+// exponents of 1 to 25 digits, and powers of ten at the ends of the table
+// of exact ones.
+TEST(ExtractNumberTest, MatchesTheStreamAtTheEdgesOfTheExactConversion) {
+  std::vector<std::string> cases;
+  for (const char* mantissa :
+       {"9007199254740991", "9007199254740992", "9007199254740993", "9007199254740994",
+        "18446744073709551615", "18446744073709551616", "18446744073709551617", "999999999999999",
+        "1000000000000000000000000", "1234567890123456789012345"}) {
+    const std::string digits = mantissa;
+    cases.push_back(digits);
+    cases.push_back("-" + digits.substr(0, 4) + "." + digits.substr(4));
+    cases.push_back("0." + digits);
+    cases.push_back(digits + "e-3");
+  }
+  std::mt19937 random(16);
+  for (std::size_t length = 15; length <= 25; ++length) {
+    std::string digits;
+    for (std::size_t i = 0; i < length; ++i) digits += static_cast<char>('1' + random() % 9);
+    cases.push_back(digits);
+    cases.push_back(digits.substr(0, length / 2) + "." + digits.substr(length / 2));
+  }
+  for (std::size_t length = 1; length <= 25; ++length) {
+    const std::string zeros(length - 1, '0');
+    cases.push_back("1.5e" + zeros + "7");
+    cases.push_back("2e-" + zeros + "9");
+    cases.push_back("3e+" + std::string(length, '9'));
+  }
+  // Exponents that wrap around 2^64 to small values.
+  for (const char* exponent :
+       {"18446744073709551621", "18446744073709551616", "36893488147419103237"}) {
+    cases.push_back(std::string("1e") + exponent);
+    cases.push_back(std::string("1e-") + exponent);
+  }
+  for (const char* power :
+       {"1e22", "1e-22", "1e23", "1e-23", "12e21", "12e-21", "12e22", "0.5e23", "0.05e24", "5e-22",
+        "5e-23", "123.45e20", "123.45e21", "9007199254740992e22", "9007199254740992e-22",
+        "9007199254740993e-22"}) {
+    cases.emplace_back(power);
+  }
+  for (const std::string& text : cases) {
+    expectSameNumbers(text);
+    expectSameThroughEveryCut(text + " next " + text + "\n");
+  }
+}
+
+// Words and number texts that run past refills of every length, up to
+// the end of the input.
+TEST(ExtractTest, TokensCutByARefillAtEveryPosition) {
+  for (const char* text :
+       {"Adro 12.5 Tolven -0.25e+3", "x1 1e", "name 1.", "n +", "long_name_of_28_bytes_or_so 7"}) {
+    expectSameThroughEveryCut(text);
+  }
 }
 
 // Names are scanned eight bytes at a time: a whitespace byte, or a control

@@ -21,19 +21,9 @@
 namespace {
 
 using Traits = BufferCursor::Traits;
-constexpr int kEnd = BufferCursor::kEnd;
 
 // Whitespace of the classic locale: space, \t, \n, \v, \f and \r.
 bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-// The end of the whitespace that starts at next: its first other byte, or
-// end.
-const char* spacesEnd(const char* next, const char* end) {
-  while (next != end && isSpace(Traits::to_int_type(*next))) ++next;
-  return next;
-}
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "wordEnd() reads words little-endian");
 
@@ -65,45 +55,9 @@ const char* wordEnd(const char* next, const char* end) {
 // The streams' slot (see std::ios_base::iword) for the line feeds skipped.
 const int kLineEndsSlot = std::ios_base::xalloc();
 
-// Collects the characters a number extraction consumes: a sign, the first
-// of any leading zeros, digits, one decimal point before any exponent, and
-// after at least one digit an 'e' or 'E' with its own optional sign and
-// digits. Returns the character that stopped it.
-int scanNumber(BufferCursor& cursor, int c, std::string& text) {
-  if (c == '+' || c == '-') {
-    text.push_back(static_cast<char>(c));
-    c = cursor.advance();
-  }
-  bool mantissa = false;
-  if (c == '0') {
-    text.push_back('0');
-    mantissa = true;
-    while (c == '0') c = cursor.advance();
-  }
-  bool point = false;
-  bool exponent = false;
-  while (c != kEnd) {
-    if (isDigit(c)) {
-      mantissa = true;
-    } else if (c == '.' && !point && !exponent) {
-      point = true;
-    } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-      exponent = true;
-      text.push_back('e');
-      c = cursor.advance();
-      if (c != '+' && c != '-') continue;  // look at this one again
-    } else {
-      break;
-    }
-    text.push_back(static_cast<char>(c));
-    c = cursor.advance();
-  }
-  return c;
-}
-
-// Converts the collected text as the stream does (strtod in the classic
-// locale): text that is not all one number gives 0 and fails; an overflow
-// gives the largest double of its sign and fails.
+// Converts number text as the stream does (strtod in the classic locale):
+// text that is not all one number gives 0 and fails; an overflow gives the
+// largest double of its sign and fails.
 [[gnu::cold, gnu::noinline]] bool convertNumber(std::string_view text, double& number) {
   const char* first = text.data();
   const char* last = first + text.size();
@@ -132,72 +86,130 @@ int scanNumber(BufferCursor& cursor, int c, std::string& text) {
   return true;
 }
 
-constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+// The one grammar of a number, as >> reads it: an optional sign, digits
+// with one optional decimal point, and, after at least one digit, an 'e'
+// or 'E' with its own optional sign and digits. The text is fed a piece at
+// a time, as it is read; each piece picks up where the last one ended. The
+// scan keeps what the exact conversion needs: a mantissa of at most 2^53
+// and a power of ten of at most 22 are both exact, so one multiplication
+// or division rounds as strtod does. Any other number is converted from
+// its text by the standard conversion.
+class NumberScan {
+ public:
+  // Takes the number's characters from next on; returns where its text
+  // stops, or end when it may go on past end.
+  const char* feed(const char* next, const char* end) {
+    std::ptrdiff_t integerDigits = 0;
+    switch (part_) {
+      case Part::kSign:
+        if (next == end) return end;
+        if (*next == '+' || *next == '-') negative_ = *next++ == '-';
+        part_ = Part::kInteger;
+        [[fallthrough]];
+      case Part::kInteger:
+        next = takeDigits(next, end, mantissa_, digits_);
+        if (next == end) return end;
+        if (*next != '.') {
+          part_ = Part::kExponentMark;
+          return afterMantissa(next, end);
+        }
+        ++next;
+        part_ = Part::kFraction;
+        [[fallthrough]];
+      case Part::kFraction:
+        integerDigits = digits_;
+        next = takeDigits(next, end, mantissa_, digits_);
+        fractionDigits_ += digits_ - integerDigits;
+        if (next == end) return end;
+        part_ = Part::kExponentMark;
+        [[fallthrough]];
+      case Part::kExponentMark: return afterMantissa(next, end);
+      case Part::kExponentSign: return exponent(next, end);
+      case Part::kExponent: return exponentDigits(next, end);
+    }
+    return next;  // not reached: every part is handled above
+  }
 
-// Steps past the digits at next and appends them to value, which holds
-// them exactly while they are at most 19 (beyond, it wraps: the caller
-// counts them from the pointers).
-const char* takeDigits(const char* next, const char* end, std::uint64_t& value) {
-  for (; next != end; ++next) {
-    const unsigned digit = static_cast<unsigned char>(*next) - unsigned{'0'};
-    if (digit > 9) break;
-    value = value * 10 + digit;
+  // The value of the text that feed() took, as >> gives it: false, with
+  // the value convertNumber() gives, when it is no number.
+  bool convert(std::string_view text, double& number) const {
+    const bool exactParts = digits_ != 0 && digits_ <= 19 && mantissa_ <= kMaxExactMantissa &&
+                            exponentDigits_ > 0 && exponentDigits_ <= 4;
+    if (exactParts) {
+      const auto power = (exponentNegative_ ? -static_cast<std::ptrdiff_t>(exponent_)
+                                            : static_cast<std::ptrdiff_t>(exponent_)) -
+                         fractionDigits_;
+      if (power >= -kMaxExactPower && power <= kMaxExactPower) {
+        const double magnitude =
+            scaleByPowerOfTen(static_cast<double>(mantissa_), static_cast<int>(power));
+        number = negative_ ? -magnitude : magnitude;
+        return true;
+      }
+    }
+    return convertNumber(text, number);
+  }
+
+ private:
+  enum class Part : unsigned char {
+    kSign,
+    kInteger,
+    kFraction,
+    kExponentMark,
+    kExponentSign,
+    kExponent
+  };
+  static constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+
+  // Steps past the digits at next, appending them to value and counting
+  // them; value is exact while they are at most 19 (beyond, it wraps).
+  static const char* takeDigits(const char* next, const char* end, std::uint64_t& value,
+                                std::ptrdiff_t& count) {
+    const char* const first = next;
+    for (; next != end; ++next) {
+      const unsigned digit = static_cast<unsigned char>(*next) - unsigned{'0'};
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    count += next - first;
+    return next;
+  }
+
+  // After the mantissa: an exponent mark is taken only after a digit.
+  const char* afterMantissa(const char* next, const char* end) {
+    if (next == end) return end;
+    if (digits_ == 0 || (*next != 'e' && *next != 'E')) return next;
+    part_ = Part::kExponentSign;
+    exponentDigits_ = 0;
+    return exponent(next + 1, end);
+  }
+  const char* exponent(const char* next, const char* end) {
+    if (next == end) return end;
+    if (*next == '+' || *next == '-') exponentNegative_ = *next++ == '-';
+    part_ = Part::kExponent;
+    return exponentDigits(next, end);
+  }
+  const char* exponentDigits(const char* next, const char* end) {
+    return takeDigits(next, end, exponent_, exponentDigits_);
+  }
+
+  Part part_ = Part::kSign;
+  bool negative_ = false;
+  bool exponentNegative_ = false;
+  std::uint64_t mantissa_ = 0;
+  std::ptrdiff_t digits_ = 0;  // of the mantissa, the fraction's too
+  std::ptrdiff_t fractionDigits_ = 0;
+  std::uint64_t exponent_ = 0;
+  std::ptrdiff_t exponentDigits_ = 1;  // none written counts as an exact 0
+};
+
+// The end of the whitespace at next, within end; adds the line feeds
+// passed to lineEnds.
+const char* spacesEnd(const char* next, const char* end, long& lineEnds) {
+  if (next != end && *next == ' ') ++next;  // the common separator
+  for (; next != end && isSpace(Traits::to_int_type(*next)); ++next) {
+    if (*next == '\n') ++lineEnds;
   }
   return next;
-}
-
-// Reads the number text that starts at first, by the rules of
-// scanNumber(). Sets stop to its end, or to nullptr when the text may run
-// on past end (number is then unset); otherwise answers as
-// convertNumber() does. The common case is converted here: a mantissa of
-// at most 2^53 and a power of ten of at most 22 are both exact, so one
-// multiplication or division rounds as strtod does.
-bool parseNumber(const char* first, const char* end, const char*& stop, double& number) {
-  stop = nullptr;
-  const char* next = first;
-  const bool negative = next != end && *next == '-';
-  if (next != end && (*next == '+' || *next == '-')) ++next;
-  const char* const mantissaStart = next;
-  while (next != end && *next == '0') ++next;  // leading zeros add nothing
-  const char* const significant = next;
-  std::uint64_t mantissa = 0;
-  next = takeDigits(next, end, mantissa);
-  std::ptrdiff_t digits = next - significant;
-  std::ptrdiff_t fractionDigits = 0;
-  bool hasMantissa = next != mantissaStart;
-  if (next != end && *next == '.') {
-    const char* const fraction = ++next;
-    next = takeDigits(next, end, mantissa);
-    fractionDigits = next - fraction;
-    digits += fractionDigits;
-    hasMantissa = hasMantissa || fractionDigits != 0;
-  }
-  std::uint64_t exponent = 0;
-  std::ptrdiff_t exponentDigits = 1;  // none written counts as exact 0
-  bool exponentNegative = false;
-  if (hasMantissa && next != end && (*next == 'e' || *next == 'E')) {
-    if (++next == end) return false;
-    exponentNegative = *next == '-';
-    if (*next == '+' || *next == '-') ++next;
-    const char* const exponentStart = next;
-    next = takeDigits(next, end, exponent);
-    exponentDigits = next - exponentStart;
-  }
-  if (next == end) return false;
-  stop = next;
-  if (hasMantissa && exponentDigits > 0 && exponentDigits <= 4 && digits <= 19 &&
-      mantissa <= kMaxExactMantissa) {
-    const auto power = (exponentNegative ? -static_cast<std::ptrdiff_t>(exponent)
-                                         : static_cast<std::ptrdiff_t>(exponent)) -
-                       fractionDigits;
-    if (power >= -kMaxExactPower && power <= kMaxExactPower) {
-      const double magnitude =
-          scaleByPowerOfTen(static_cast<double>(mantissa), static_cast<int>(power));
-      number = negative ? -magnitude : magnitude;
-      return true;
-    }
-  }
-  return convertNumber(std::string_view(first, static_cast<std::size_t>(stop - first)), number);
 }
 
 }  // namespace
@@ -213,37 +225,75 @@ bool Extractor::ready() {
   return false;
 }
 
-const char* Extractor::pastSpaces(long& lineEnds) const {
-  const char* first = cursor_.next();
-  const char* const end = cursor_.end();
-  if (first != end && *first == ' ') ++first;  // the common separator
-  for (; first != end && isSpace(Traits::to_int_type(*first)); ++first) {
-    if (*first == '\n') ++lineEnds;
-  }
-  return first;
-}
-
 // Names and numbers hold no whitespace, so counting the line feeds here
-// (and in pastSpaces()) counts every one that the stream passes.
-int Extractor::skipWhitespace() {
-  const int c = cursor_.takeRun(spacesEnd, [this](const char* run, std::size_t length) {
-    lineEnds_ += std::count(run, run + length, '\n');
-  });
-  if (c == kEnd) state_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
-  return c;
+// counts every one that the stream passes.
+inline bool Extractor::skipSpaces() {
+  long lineEnds = 0;
+  const char* const stop = spacesEnd(cursor_.next(), cursor_.end(), lineEnds);
+  lineEnds_ += lineEnds;
+  if (stop != cursor_.end() && cursor_.fromBuffer()) {  // the common case
+    cursor_.moveTo(stop);
+    return true;
+  }
+  return skipSpacesReadingOn(stop);
 }
 
-// Each extraction first tries the get area alone (its buffered form): when
-// the text it takes and the character that ends that text both lie inside
-// the area, it scans the bytes in place and steps past them at once.
-// Otherwise (the area ends first, or there is none) it takes the general
-// path, a character at a time, from the start: the buffered form has
-// changed nothing by then.
+bool Extractor::skipSpacesReadingOn(const char* stop) {
+  for (;;) {
+    const bool found = stop != cursor_.end();  // a character that is no whitespace
+    cursor_.moveTo(stop);
+    if (found) return true;
+    if (!cursor_.readOn()) {
+      state_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+      return false;
+    }
+    stop = spacesEnd(cursor_.next(), cursor_.end(), lineEnds_);
+  }
+}
+
+template <typename Scan>
+bool Extractor::takeToken(Scan& scan, std::string& storage, std::string_view& token) {
+  const char* first = cursor_.next();
+  const char* stop = scan(first, cursor_.end());
+  if (stop != cursor_.end()) {
+    token = std::string_view(first, static_cast<std::size_t>(stop - first));
+    cursor_.moveTo(stop);
+    return true;
+  }
+  storage.clear();
+  for (;;) {
+    storage.append(first, stop);
+    const bool ended = stop != cursor_.end();
+    cursor_.moveTo(stop);
+    if (ended) break;
+    if (!cursor_.readOn()) {  // the input ended (eofbit), or its read failed
+      if (state_.bad()) return false;
+      break;
+    }
+    first = cursor_.next();
+    stop = scan(first, cursor_.end());
+  }
+  token = storage;
+  return true;
+}
+
+template <typename Scan>
+bool Extractor::takeBufferedToken(Scan& scan, std::string_view& token) {
+  if (!state_.good() || !cursor_.fromBuffer()) return false;
+  long lineEnds = 0;
+  const char* const first = spacesEnd(cursor_.next(), cursor_.end(), lineEnds);
+  const char* const stop = scan(first, cursor_.end());
+  if (stop == cursor_.end()) return false;  // the token may go on past the area
+  token = std::string_view(first, static_cast<std::size_t>(stop - first));
+  cursor_.moveTo(stop);
+  lineEnds_ += lineEnds;
+  return true;
+}
 
 bool Extractor::bufferedChar(char& c) {
-  if (!state_.good()) return false;
+  if (!state_.good() || !cursor_.fromBuffer()) return false;
   long lineEnds = 0;
-  const char* const first = pastSpaces(lineEnds);
+  const char* const first = spacesEnd(cursor_.next(), cursor_.end(), lineEnds);
   if (first == cursor_.end()) return false;
   c = *first;
   cursor_.moveTo(first + 1);
@@ -251,71 +301,43 @@ bool Extractor::bufferedChar(char& c) {
   return true;
 }
 
-bool Extractor::bufferedWord(std::string_view& word) {
-  if (!state_.good()) return false;
-  long lineEnds = 0;
-  const char* const first = pastSpaces(lineEnds);
-  const char* const stop = wordEnd(first, cursor_.end());
-  if (stop == cursor_.end()) return false;  // the word may go on past the area
-  word = std::string_view(first, static_cast<std::size_t>(stop - first));
-  cursor_.moveTo(stop);
-  lineEnds_ += lineEnds;
-  return true;
-}
+bool Extractor::bufferedWord(std::string_view& word) { return takeBufferedToken(wordEnd, word); }
 
 bool Extractor::bufferedNumber(double& number) {
-  if (!state_.good()) return false;
-  long lineEnds = 0;
-  const char* const first = pastSpaces(lineEnds);
-  const char* stop = nullptr;
+  const Mark start = mark();
+  NumberScan scan;
+  const auto feed = [&scan](const char* next, const char* end) { return scan.feed(next, end); };
+  std::string_view text;
+  if (!takeBufferedToken(feed, text)) return false;
   double converted = 0.0;
-  if (!parseNumber(first, cursor_.end(), stop, converted) || stop == nullptr) return false;
+  if (!scan.convert(text, converted)) {
+    rewind(start);  // to fail on the general path, which sets the stream's state
+    return false;
+  }
   number = converted;
-  cursor_.moveTo(stop);
-  lineEnds_ += lineEnds;
   return true;
 }
 
 bool Extractor::extractChar(char& c) {
-  if (!ready()) return false;
-  if (bufferedChar(c)) return true;
-  const int next = skipWhitespace();
-  if (next == kEnd) return false;
-  c = Traits::to_char_type(next);
-  cursor_.skip();
+  if (!ready() || !skipSpaces()) return false;
+  c = *cursor_.next();
+  cursor_.moveTo(cursor_.next() + 1);
   return true;
 }
 
 bool Extractor::extractWord(std::string_view& word) {
-  if (!ready()) return false;
-  if (bufferedWord(word)) return true;
-  if (skipWhitespace() == kEnd) return false;
-  word_.clear();
-  const int stop = cursor_.takeRun(
-      wordEnd, [this](const char* run, std::size_t length) { word_.append(run, length); });
-  if (stop == kEnd) state_.setstate(std::ios_base::eofbit);
-  if (state_.fail()) return false;  // a failed read of the buffer made it bad
-  word = word_;
-  return true;
+  if (!ready() || !skipSpaces()) return false;
+  return takeToken(wordEnd, word_, word);
 }
 
-// Text in the area that is no number, or a number out of range, fails on
-// the general path as well; only that path sets the stream's state.
 bool Extractor::extractNumber(double& number) {
-  if (!ready()) return false;
-  if (bufferedNumber(number)) return true;
-  const int c = skipWhitespace();
-  if (c == kEnd) return false;
-  number_.clear();
-  const bool ended = scanNumber(cursor_, c, number_) == kEnd;
-  number_.push_back(' ');  // ends the text for parseNumber()
-  const char* stop = nullptr;
-  const bool converted = parseNumber(number_.data(), number_.data() + number_.size(), stop, number);
-  if (ended || !converted) {
-    state_.setstate((ended ? std::ios_base::eofbit : std::ios_base::goodbit) |
-                    (converted ? std::ios_base::goodbit : std::ios_base::failbit));
-  }
-  return !state_.fail();  // a failed read of the buffer made it bad
+  if (!ready() || !skipSpaces()) return false;
+  NumberScan scan;
+  const auto feed = [&scan](const char* next, const char* end) { return scan.feed(next, end); };
+  std::string_view text;
+  if (!takeToken(feed, number_, text)) return false;
+  if (!scan.convert(text, number)) state_.setstate(std::ios_base::failbit);
+  return !state_.fail();
 }
 
 bool extractChar(std::istream& in, char& c) { return Extractor(in).extractChar(c); }

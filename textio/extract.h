@@ -5,6 +5,13 @@
 // These read the stream's buffer directly instead of going through the
 // stream's sentry and locale facets for each operand.
 //
+// Each token is read by one path: whitespace, then the token's text, an
+// area of the buffer at a time (BufferCursor). A token that lies in the
+// text read so far, the common case, is scanned in place; one that goes on
+// past it is collected as the stream reads on, and its scan picks up where
+// the last piece ended. A number's text has one grammar (NumberScan, in
+// extract.cpp), which also gathers what its exact conversion needs.
+//
 // Each returns what the stream would convert to afterwards: true unless the
 // extraction failed. A stream that is not good() fails at once, as with >>.
 
@@ -76,14 +83,22 @@ class Extractor {
   // What the stream's sentry does first: a stream that is not good fails
   // at once.
   bool ready();
-  // The first character after the whitespace at the cursor, within the get
-  // area (end() when the area ends first); adds the line feeds passed to
-  // lineEnds. Where each buffered extraction begins: nothing is read.
-  const char* pastSpaces(long& lineEnds) const;
-  // The rest of the sentry's work, a character at a time: skips
-  // whitespace, and fails the stream (with eofbit) when the input ends
-  // first. Returns the first character after the whitespace, or kEnd.
-  int skipWhitespace();
+  // The rest of the sentry's work: steps past whitespace, reading on as
+  // needed, and fails the stream (with eofbit) when the input ends first.
+  bool skipSpaces();
+  // Its rest, once the whitespace has run to stop, the end of the area
+  // or a character held for a buffer that keeps no get area.
+  bool skipSpacesReadingOn(const char* stop);
+  // Takes the token at the cursor: scan(first, end) gives where it stops
+  // in [first, end), or end when it may go on past end. A token that goes
+  // on past the text read so far is collected in storage as it is read.
+  // False when a read of the stream fails.
+  template <typename Scan>
+  bool takeToken(Scan& scan, std::string& storage, std::string_view& token);
+  // The same after the whitespace, from the text already read alone:
+  // false, having changed nothing, where the general path would read on.
+  template <typename Scan>
+  bool takeBufferedToken(Scan& scan, std::string_view& token);
 
   std::ios& state_;  // the stream's state, its virtual base reached once
   BufferCursor cursor_;
