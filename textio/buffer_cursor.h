@@ -58,10 +58,10 @@ class BufferCursor {
     next_ += at - next_;
   }
   // Steps back to at, within the buffer's text that was taken since the
-  // last read: it is read again.
-  // Requires: fromBuffer(), and no read on since the cursor stood at at.
+  // last read: it is read again. (Back to where it stands is no step.)
+  // Requires: no read on since the cursor stood at at.
   void moveBackTo(const char* at) {
-    assert(fromBuffer() && at >= start_ && at <= next_);
+    assert(at == next_ || (fromBuffer() && at >= start_ && at < next_));
     next_ -= next_ - at;
   }
 

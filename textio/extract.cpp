@@ -58,7 +58,7 @@ const int kLineEndsSlot = std::ios_base::xalloc();
 // Converts number text as the stream does (strtod in the classic locale):
 // text that is not all one number gives 0 and fails; an overflow gives the
 // largest double of its sign and fails.
-[[gnu::cold, gnu::noinline]] bool convertNumber(std::string_view text, double& number) {
+bool convertNumber(std::string_view text, double& number) {
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;  // from_chars takes no '+'
