@@ -54,7 +54,7 @@ help:
 	@echo "make tidy      run clang-tidy"
 	@echo "make cppcheck  run cppcheck"
 	@echo "make fuzz      run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench     measure the program against the plain version (about two minutes)"
+	@echo "make bench     measure the program against the plain version (a minute or two)"
 	@echo "make clean     remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks.
