@@ -129,7 +129,7 @@ TEST(KeyPrefixTest, IsTheFirstEightBytesMostSignificantFirstZeroFilled) {
   }
 }
 
-int sign(int order) { return (order > 0) - (order < 0); }
+int sign(int order) { return order > 0 ? 1 : order < 0 ? -1 : 0; }
 
 // The one key comparison, at the edges of each of its stages: keys that
 // agree in their first 7, 8, 9, 15, 16, 17, 27, 28, 29, 39, 40 and 41
@@ -146,15 +146,15 @@ TEST_F(MapTest, KeyCompareOrdersAsStringViewCompareAtTheEdgesOfEveryStage) {
                                "\x80",
                                "\xff",
                                "a\xff",
-                               "\xff"
-                               "a",
+                               std::string("\xff") + "a",
                                "zzzzzzzzzzzzzzzzzzzz"};
   std::mt19937 random(7);
   for (const std::size_t agreed : {7U, 8U, 9U, 15U, 16U, 17U, 27U, 28U, 29U, 39U, 40U, 41U}) {
     std::string common(agreed, 'c');
     common[agreed / 2] = '\0';
     std::vector<std::string> candidates;
-    for (const std::string& tail : tails) candidates.push_back(common + tail);
+    std::transform(std::begin(tails), std::end(tails), std::back_inserter(candidates),
+                   [&common](const std::string& tail) { return common + tail; });
     candidates.push_back(common.substr(0, agreed - 1));
     for (const std::string& a : candidates) {
       for (const std::string& b : candidates) {
@@ -170,7 +170,9 @@ TEST_F(MapTest, KeyCompareOrdersAsStringViewCompareAtTheEdgesOfEveryStage) {
       Map map;
       for (const std::string& key : candidates) map.insert(key, account(key));
       ASSERT_EQ(keys(map), sorted) << agreed;
-      for (const std::string& key : candidates) ASSERT_EQ(map.find(key)->getName(), key) << agreed;
+      for (const std::string& key : candidates) {
+        ASSERT_EQ(map.find(key)->getName(), key) << agreed;  // cppcheck-suppress useStlAlgorithm
+      }
     }
   }
 }

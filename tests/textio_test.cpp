@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -253,12 +254,23 @@ TEST(ExtractNumberTest, MatchesTheStreamAtTheEdgesOfTheExactConversion) {
     cases.push_back(std::string("1e") + exponent);
     cases.push_back(std::string("1e-") + exponent);
   }
-  for (const char* power :
-       {"1e22", "1e-22", "1e23", "1e-23", "12e21", "12e-21", "12e22", "0.5e23", "0.05e24", "5e-22",
-        "5e-23", "123.45e20", "123.45e21", "9007199254740992e22", "9007199254740992e-22",
-        "9007199254740993e-22"}) {
-    cases.emplace_back(power);
-  }
+  const char* const powers[] = {"1e22",
+                                "1e-22",
+                                "1e23",
+                                "1e-23",
+                                "12e21",
+                                "12e-21",
+                                "12e22",
+                                "0.5e23",
+                                "0.05e24",
+                                "5e-22",
+                                "5e-23",
+                                "123.45e20",
+                                "123.45e21",
+                                "9007199254740992e22",
+                                "9007199254740992e-22",
+                                "9007199254740993e-22"};
+  cases.insert(cases.end(), std::begin(powers), std::end(powers));
   for (const std::string& text : cases) {
     expectSameNumbers(text);
     expectSameThroughEveryCut(text + " next " + text + "\n");
