@@ -87,6 +87,12 @@ std::string_view CommandReader::keep(std::string_view name) {
   return keptOnHeap_;
 }
 
+bool CommandReader::readGeneral(char letter, Command& command) {
+  start(letter, input_.lineNumber(), command);
+  command.readable = readOperands<false>(letter, command);
+  return command.readable && grammarOf(letter).findsAccount;
+}
+
 bool CommandReader::next(Command& command) {
   if (heldNext_ != heldCount_) {
     command = held_[heldNext_++];
@@ -96,9 +102,7 @@ bool CommandReader::next(Command& command) {
   do {
     if (!input_.extractChar(letter)) return false;
   } while (grammarOf(letter).operands == Operands::kNotACommand);
-  start(letter, input_.lineNumber(), command);
-  command.readable = readOperands<false>(letter, command);
-  if (!command.readable || !grammarOf(letter).findsAccount) return true;
+  if (!readGeneral(letter, command)) return true;
   if (map_.size() < kFindTogetherFrom) {
     command.account = map_.find(command.name);
   } else {
@@ -110,11 +114,7 @@ bool CommandReader::next(Command& command) {
 void CommandReader::readAfter(char letter, Command& command) {
   // Precondition: a command letter.
   assert(grammarOf(letter).operands != Operands::kNotACommand);
-  start(letter, input_.lineNumber(), command);
-  command.readable = readOperands<false>(letter, command);
-  if (command.readable && grammarOf(letter).findsAccount) {
-    command.account = map_.find(command.name);
-  }
+  if (readGeneral(letter, command)) command.account = map_.find(command.name);
 }
 
 bool CommandReader::readBufferedRun(Command& command) {

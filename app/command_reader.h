@@ -63,6 +63,9 @@ class CommandReader {
   // kBuffered, from the text already read alone; true when they could be.
   template <bool kBuffered>
   bool readOperands(char letter, Command& command);
+  // Reads letter's command by the general extractions, its account not
+  // yet found; true when it is readable and names an account to find.
+  bool readGeneral(char letter, Command& command);
   // Reads the D or W command at the start of the text already read, for a
   // run; false, having read nothing, when there is none there whole.
   bool readBufferedRun(Command& command);

@@ -1,8 +1,6 @@
 #include "map/map.h"
 
-#include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <ostream>
 
 #include "account/account.h"

@@ -277,27 +277,35 @@ bool Extractor::takeToken(Scan& scan, std::string& storage, std::string_view& to
   return true;
 }
 
+const char* Extractor::bufferedStart(long& lineEnds) const {
+  if (!state_.good() || !cursor_.fromBuffer()) return nullptr;
+  return spacesEnd(cursor_.next(), cursor_.end(), lineEnds);
+}
+
+void Extractor::takeBuffered(const char* stop, long lineEnds) {
+  cursor_.moveTo(stop);
+  lineEnds_ += lineEnds;
+}
+
 template <typename Scan>
 bool Extractor::takeBufferedToken(Scan& scan, std::string_view& token) {
-  if (!state_.good() || !cursor_.fromBuffer()) return false;
   long lineEnds = 0;
-  const char* const first = spacesEnd(cursor_.next(), cursor_.end(), lineEnds);
+  const char* const first = bufferedStart(lineEnds);
+  if (first == nullptr) return false;
   const char* const stop = scan(first, cursor_.end());
   if (stop == cursor_.end()) return false;  // the token may go on past the area
   token = std::string_view(first, static_cast<std::size_t>(stop - first));
-  cursor_.moveTo(stop);
-  lineEnds_ += lineEnds;
+  takeBuffered(stop, lineEnds);
   return true;
 }
 
+// A character needs no character after it to end it.
 bool Extractor::bufferedChar(char& c) {
-  if (!state_.good() || !cursor_.fromBuffer()) return false;
   long lineEnds = 0;
-  const char* const first = spacesEnd(cursor_.next(), cursor_.end(), lineEnds);
-  if (first == cursor_.end()) return false;
+  const char* const first = bufferedStart(lineEnds);
+  if (first == nullptr || first == cursor_.end()) return false;
   c = *first;
-  cursor_.moveTo(first + 1);
-  lineEnds_ += lineEnds;
+  takeBuffered(first + 1, lineEnds);
   return true;
 }
 

@@ -95,7 +95,13 @@ class Extractor {
   // False when a read of the stream fails.
   template <typename Scan>
   bool takeToken(Scan& scan, std::string& storage, std::string_view& token);
-  // The same after the whitespace, from the text already read alone:
+  // Where a buffered extraction's item starts: past the whitespace at the
+  // cursor, within the area, with the line feeds passed added to lineEnds;
+  // nullptr where the stream is not good or the area is not the buffer's.
+  const char* bufferedStart(long& lineEnds) const;
+  // Takes the text up to stop, and the line feeds that bufferedStart() counted.
+  void takeBuffered(const char* stop, long lineEnds);
+  // As skipSpaces() and takeToken(), from the text already read alone:
   // false, having changed nothing, where the general path would read on.
   template <typename Scan>
   bool takeBufferedToken(Scan& scan, std::string_view& token);
