@@ -7,13 +7,15 @@
 // amounts may be negative and a balance may fall below zero without limit.
 //
 // The text form is one line: the name, three spaces, the balance written with
-// the stream's own number format, and a line end that flushes the stream.
+// the stream's own number format, and a line end that flushes the stream,
+// all by the stream's own operators.
 
 #ifndef BANK_ACCOUNT_ACCOUNT_H_
 #define BANK_ACCOUNT_ACCOUNT_H_
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 class Account {
  public:
@@ -27,6 +29,8 @@ class Account {
   double getBalance() const { return balance_; }
   // A copy: changing it leaves the account unchanged.
   std::string getName() const { return name_; }
+  // The name itself, valid while the account lives.
+  std::string_view viewName() const { return name_; }
 
  private:
   friend std::ostream& operator<<(std::ostream& out, const Account& account);

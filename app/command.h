@@ -1,7 +1,8 @@
 // Command: one command of a command file, as read, ready to be executed.
 //
-// A plain value. Its name views text that the reader (CommandReader) owns
-// and reuses: it is valid until the reader is asked for the next command.
+// A plain value. Its name views the text it was read from (the command
+// file's window, which CommandReader reads): it is valid until the reader
+// is asked for the next command.
 
 #ifndef BANK_APP_COMMAND_H_
 #define BANK_APP_COMMAND_H_

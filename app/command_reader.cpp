@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cassert>
-#include <cstring>
 #include <string_view>
+
+#include "textio/tokens.h"
 
 namespace {
 
@@ -37,40 +38,78 @@ constexpr std::array<Grammar, 256> kGrammars = [] {
 
 const Grammar& grammarOf(char letter) { return kGrammars[static_cast<unsigned char>(letter)]; }
 
-// A command with no operands read yet, for the letter read last.
-void start(char letter, long line, Command& command) {
-  command.letter = letter;
-  command.line = line;
-  command.readable = false;
-  command.number = 0.0;
-  command.name = {};
-  command.account = nullptr;
+// The first command letter in [first, last), or last: whitespace, and any
+// other character where a letter is expected, are skipped. Adds the line
+// feeds passed to lineEnds.
+const char* letterAt(const char* first, const char* last, long& lineEnds) {
+  for (const char* next = first;; ++next) {
+    next = spacesEnd(next, last, lineEnds);
+    if (next == last || grammarOf(*next).operands != Operands::kNotACommand) return next;
+  }
 }
 
-}  // namespace
+// A command's operands, scanned from just after its letter to the end of
+// the text read so far. An operand that reaches that end while the input
+// may go on is not taken: cut() tells, and the command must be scanned
+// again once more text is read.
+class OperandScan {
+ public:
+  OperandScan(const char* afterLetter, const char* last, bool inputEnded)
+      : next_(afterLetter), last_(last), inputEnded_(inputEnded) {}
 
-template <bool kBuffered>
-bool CommandReader::readOperands(char letter, Command& command) {
-  const auto name = [this, &command] {
-    if constexpr (kBuffered) return input_.bufferedWord(command.name);
-    return input_.extractWord(command.name);
-  };
-  const auto number = [this, &command] {
-    if constexpr (kBuffered) return input_.bufferedNumber(command.number);
-    return input_.extractNumber(command.number);
-  };
-  // A name views the text read so far, which reading on replaces: a name
-  // read before a number is kept here first when the number lies beyond.
-  const auto numberAfterName = [this, &command, &number] {
-    if (input_.bufferedNumber(command.number)) return true;
-    command.name = keep(command.name);
-    return number();
-  };
-  switch (grammarOf(letter).operands) {
+  // Each reads one operand: false when it is not there whole, or (a
+  // number) is no number.
+  bool name(std::string_view& name) {
+    if (!start()) return false;
+    const char* const end = wordEnd(next_, last_);
+    if (cutAt(end)) return false;
+    name = std::string_view(next_, static_cast<std::size_t>(end - next_));
+    next_ = end;
+    return true;
+  }
+  bool number(double& number) {
+    if (!start()) return false;
+    const NumberRead read = readNumber(next_, last_);
+    if (cutAt(read.end)) return false;
+    number = read.value;
+    next_ = read.end;
+    return read.valid;
+  }
+
+  // Whether the scan stopped at the end of the text read so far, where
+  // the input may go on.
+  bool cut() const { return cut_; }
+  // The end of the text scanned, and the line feeds passed in it.
+  const char* end() const { return next_; }
+  long lineEnds() const { return lineEnds_; }
+
+ private:
+  // Steps past the whitespace before an operand; false at the end of the
+  // text.
+  bool start() {
+    next_ = spacesEnd(next_, last_, lineEnds_);
+    return !cutAt(next_) && next_ != last_;
+  }
+  bool cutAt(const char* end) {
+    cut_ = end == last_ && !inputEnded_;
+    return cut_;
+  }
+
+  const char* next_;
+  const char* const last_;
+  const bool inputEnded_;
+  bool cut_ = false;
+  long lineEnds_ = 0;
+};
+
+// Scans the operands of command, whose letter is set; true when they could
+// be read.
+bool scanOperands(OperandScan& scan, Command& command) {
+  switch (grammarOf(command.letter).operands) {
     case Operands::kNone: return true;
-    case Operands::kName: return name();
-    case Operands::kNameNumber: return name() && numberAfterName();
-    case Operands::kNumberName: return number() && name();
+    case Operands::kName: return scan.name(command.name);
+    case Operands::kNameNumber: return scan.name(command.name) && scan.number(command.number);
+    case Operands::kNumberName: return scan.number(command.number) && scan.name(command.name);
     case Operands::kNotACommand: break;
   }
   // Precondition: only command letters have operands.
@@ -78,32 +117,26 @@ bool CommandReader::readOperands(char letter, Command& command) {
   return false;
 }
 
-std::string_view CommandReader::keep(std::string_view name) {
-  if (name.size() <= sizeof keptInPlace_) {
-    std::memcpy(keptInPlace_, name.data(), name.size());
-    return {keptInPlace_, name.size()};
-  }
-  keptOnHeap_.assign(name);
-  return keptOnHeap_;
+// A command with no operands read yet.
+Command startCommand(char letter, long line) {
+  Command command;
+  command.letter = letter;
+  command.line = line;
+  return command;
 }
 
-bool CommandReader::readGeneral(char letter, Command& command) {
-  start(letter, input_.lineNumber(), command);
-  command.readable = readOperands<false>(letter, command);
-  return command.readable && grammarOf(letter).findsAccount;
-}
+}  // namespace
 
 bool CommandReader::next(Command& command) {
   if (heldNext_ != heldCount_) {
     command = held_[heldNext_++];
     return true;
   }
-  char letter = '\0';
-  do {
-    if (!input_.extractChar(letter)) return false;
-  } while (grammarOf(letter).operands == Operands::kNotACommand);
-  if (!readGeneral(letter, command)) return true;
-  if (map_.size() < kFindTogetherFrom) {
+  const char* const letter = failed_ ? nullptr : findLetter();
+  if (letter == nullptr) return false;
+  readCommand(letter, command);
+  if (!command.readable || !grammarOf(command.letter).findsAccount) return true;
+  if (map_.size() < findTogetherFrom_) {
     command.account = map_.find(command.name);
   } else {
     holdRun(command);
@@ -111,28 +144,57 @@ bool CommandReader::next(Command& command) {
   return true;
 }
 
-void CommandReader::readAfter(char letter, Command& command) {
-  // Precondition: a command letter.
-  assert(grammarOf(letter).operands != Operands::kNotACommand);
-  if (readGeneral(letter, command)) command.account = map_.find(command.name);
+const char* CommandReader::findLetter() {
+  for (;;) {
+    long lineEnds = 0;
+    const char* const letter = letterAt(input_.next(), input_.end(), lineEnds);
+    input_.take(letter);
+    lineEnds_ += lineEnds;
+    if (letter != input_.end()) return letter;
+    if (!input_.refill()) return nullptr;
+  }
 }
 
-bool CommandReader::readBufferedRun(Command& command) {
-  const Extractor::Mark mark = input_.mark();
-  char letter = '\0';
-  if (input_.bufferedChar(letter) && grammarOf(letter).findsAccount) {
-    start(letter, input_.lineNumber(), command);
-    command.readable = readOperands<true>(letter, command);
-    if (command.readable) return true;
+void CommandReader::readCommand(const char* letter, Command& command) {
+  for (;;) {
+    command = startCommand(*letter, lineEnds_ + 1);
+    OperandScan scan(letter + 1, input_.end(), input_.ended());
+    command.readable = scanOperands(scan, command);
+    if (!scan.cut()) {
+      if (command.readable) {
+        input_.take(scan.end());
+        lineEnds_ += scan.lineEnds();
+      }
+      failed_ = !command.readable;
+      return;
+    }
+    // The letter stands at the window's front, and stays there.
+    if (!input_.refill() && input_.error() != 0) {  // a command cut short
+      command.readable = false;
+      failed_ = true;
+      return;
+    }
+    letter = input_.next();
   }
-  input_.rewind(mark);
-  return false;
+}
+
+bool CommandReader::readInRun(Command& command) {
+  long lineEnds = 0;
+  const char* const letter = letterAt(input_.next(), input_.end(), lineEnds);
+  if (letter == input_.end() || !grammarOf(*letter).findsAccount) return false;
+  command = startCommand(*letter, lineEnds_ + lineEnds + 1);
+  OperandScan scan(letter + 1, input_.end(), input_.ended());
+  if (!scanOperands(scan, command) || scan.cut()) return false;
+  command.readable = true;
+  input_.take(scan.end());
+  lineEnds_ += lineEnds + scan.lineEnds();
+  return true;
 }
 
 void CommandReader::holdRun(Command& first) {
   held_[0] = first;
   heldCount_ = 1;
-  while (heldCount_ < Map::kMaxFindTogether && readBufferedRun(held_[heldCount_])) ++heldCount_;
+  while (heldCount_ < Map::kMaxFindTogether && readInRun(held_[heldCount_])) ++heldCount_;
   std::string_view names[Map::kMaxFindTogether];
   Account* accounts[Map::kMaxFindTogether];
   for (std::size_t i = 0; i < heldCount_; ++i) names[i] = held_[i].name;

@@ -1,14 +1,20 @@
-// CommandReader: the commands of a command file, read one at a time into
-// Command values, with the accounts of D and W commands found in the map.
+// CommandReader: the commands of a command file, read one at a time from
+// its window (FileInput) into Command values, with the accounts of D and W
+// commands found in the map.
 //
 // A command is a letter and its operands, all separated by any whitespace:
 //   A name balance   add an account       D amount name   deposit
 //   W amount name    withdraw             R name          remove an account
 //   O                list the accounts
 // Any other character where a letter is expected is skipped by itself. A
-// command whose operand cannot be read (the input ends inside it, or a
-// number operand is no number) comes out as not readable; the input
-// stream has then failed, and no command follows it.
+// command whose operand cannot be read (the input ends inside it, a number
+// operand is no number, or the file's read fails inside it) comes out as
+// not readable, and no command follows it.
+//
+// A command is read from the window in place. One whose text reaches the
+// window's end, where the input may go on, is read again after a refill,
+// which keeps the command's text from its letter on; so every token is
+// read whole, by one grammar (textio/tokens.h), and nothing is copied.
 //
 // Finding together: in a map of kFindTogetherFrom entries or more, a D or
 // W command starts a run of the D and W commands that follow it in the
@@ -20,22 +26,19 @@
 // more input is read meanwhile, every command read before the program
 // waits for input is handed out before it waits.
 //
-// Owns the extraction from the stream (which must outlive it, and which
-// nothing else may read meanwhile) and the text that names view. Refers
-// to the map, which must outlive it, and which must not change while a
-// run is being handed out (only the commands of the run run then).
+// Refers to the input and the map, which must outlive it; nothing else may
+// read the input meanwhile, and only the commands handed out may change
+// the map while a run is being handed out.
 
 #ifndef BANK_APP_COMMAND_READER_H_
 #define BANK_APP_COMMAND_READER_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
-#include <string>
 
 #include "app/command.h"
 #include "map/map.h"
-#include "textio/extract.h"
+#include "textio/file_input.h"
 
 class CommandReader {
  public:
@@ -44,46 +47,40 @@ class CommandReader {
   // it the nodes are at hand, and runs would only cost instructions.
   static constexpr std::int32_t kFindTogetherFrom = 1 << 14;
 
-  // cppcheck-suppress uninitMemberVar ; only the bytes of a kept name are read
-  CommandReader(std::istream& input, const Map& map) : input_(input), map_(map) {}
+  // findTogetherFrom: the map size from which runs are found together (a
+  // test's may be small, so that runs meet small maps too).
+  CommandReader(FileInput& input, const Map& map,
+                std::int32_t findTogetherFrom = kFindTogetherFrom)
+      : input_(input), map_(map), findTogetherFrom_(findTogetherFrom) {}
   CommandReader(const CommandReader&) = delete;
   CommandReader& operator=(const CommandReader&) = delete;
 
   // The next command; false when no further command letter can be read.
-  // The command's name is valid until the next call.
+  // The command's name views the window: it is valid until the next call.
   bool next(Command& command);
 
-  // The rest of a command whose letter was read elsewhere: its operands,
-  // and for D and W its account. Reads nothing beyond them.
-  // Requires: letter is a command letter.
-  void readAfter(char letter, Command& command);
-
  private:
-  // Reads letter's operands, by the general extractions or, with
-  // kBuffered, from the text already read alone; true when they could be.
-  template <bool kBuffered>
-  bool readOperands(char letter, Command& command);
-  // Reads letter's command by the general extractions, its account not
-  // yet found; true when it is readable and names an account to find.
-  bool readGeneral(char letter, Command& command);
-  // Reads the D or W command at the start of the text already read, for a
-  // run; false, having read nothing, when there is none there whole.
-  bool readBufferedRun(Command& command);
-  // A copy of name, valid until the next call.
-  std::string_view keep(std::string_view name);
+  // The next command letter, the window taken up to it and refilled as
+  // need be; nullptr when the input ends first.
+  const char* findLetter();
+  // Reads the command whose letter stands at the window's front, refilling
+  // while its text may go on past the window's end.
+  void readCommand(const char* letter, Command& command);
+  // Reads the next command from the text already read alone, for a run:
+  // false, taking nothing, when no D or W command lies there whole.
+  bool readInRun(Command& command);
   // Makes a run that begins with first, finds its accounts, and hands out
   // its first command as first.
   void holdRun(Command& first);
 
-  Extractor input_;
+  FileInput& input_;
   const Map& map_;
+  const std::int32_t findTogetherFrom_;
+  long lineEnds_ = 0;    // the line feeds of the text taken so far
+  bool failed_ = false;  // a command could not be read: none follows
   Command held_[Map::kMaxFindTogether];  // the run being handed out
   std::size_t heldCount_ = 0;
   std::size_t heldNext_ = 0;  // the next of them to hand out
-  // A copy of a name that must outlive the text it was read from: in
-  // place up to the length of most names, so that it costs no allocation.
-  char keptInPlace_[256];  // NOLINT(*-avoid-c-arrays): only the name's bytes are read
-  std::string keptOnHeap_;
 };
 
 #endif  // BANK_APP_COMMAND_READER_H_

@@ -10,9 +10,24 @@
 
 namespace {
 
+// The lines of the handlers over streams: written with the stream's own
+// operators, and flushed as with std::endl.
+struct StreamLines {
+  std::ostream& out;
+
+  template <typename... Parts>
+  void writeLine(const Parts&... parts) const {
+    (out << ... << parts) << std::endl;
+  }
+};
+
+// Each command below writes through Out: the program's LineWriter, or the
+// StreamLines of a handler over a stream.
+
 // A command whose operands could not be read is not executed; it says so
 // in one line. True when it was not.
-bool reportIfNotReadable(const Command& command, const LineOutput& out) {
+template <typename Out>
+bool reportIfNotReadable(const Command& command, Out& out) {
   if (command.readable) return false;
   out.writeLine("Command ", command.letter, " on line ", command.line,
                 " not executed: missing or invalid operand");
@@ -21,7 +36,8 @@ bool reportIfNotReadable(const Command& command, const LineOutput& out) {
 
 // The account is made only for a name that is new; the map's owner holds
 // it from then on.
-void add(const Command& command, Map& map, const LineOutput& out) {
+template <typename Out>
+void add(const Command& command, Map& map, Out& out) {
   const auto makeAccount = [&command] {
     return new Account(std::string(command.name), command.number);
   };
@@ -46,7 +62,8 @@ constexpr MoneyCommand kWithdrawal{&Account::withdraw, " withdrawal of ",
                                    " withdrawal failed. The account does not exist"};
 
 // The reader found the account, if there is one.
-void changeBalance(const Command& command, const MoneyCommand& money, const LineOutput& out) {
+template <typename Out>
+void changeBalance(const Command& command, const MoneyCommand& money, Out& out) {
   if (command.account == nullptr) {
     out.writeLine(command.name, money.failed);
     return;
@@ -55,7 +72,8 @@ void changeBalance(const Command& command, const MoneyCommand& money, const Line
   out.writeLine(command.name, money.done, command.number, " successful");
 }
 
-void remove(const Command& command, Map& map, const LineOutput& out) {
+template <typename Out>
+void remove(const Command& command, Map& map, Out& out) {
   const Account* account = map.take(command.name);
   if (account == nullptr) {
     out.writeLine(command.name, " does not exist in the map, nothing removed");
@@ -65,26 +83,51 @@ void remove(const Command& command, Map& map, const LineOutput& out) {
   out.writeLine(command.name, " was removed, the map has now ", map.size(), " item(s)");
 }
 
-void list(const Map& map, const LineOutput& out) {
-  out.writeLine("Bank Accounts: ");
-  map.print(out.stream());
+template <typename Out>
+void listEntries(const Map& map, Out& out) {
+  map.forEach([&out](std::string_view key, const Account* account) {
+    out.writeLine(key, " = ", account->viewName(), "   ", account->getBalance());
+  });
 }
 
-// A command whose letter the caller has read from input: its operands
-// are read as the command loop reads them, and run(command, out) executes
-// it, writing to std::cout, where they could be read.
-template <typename Run>
-void runAfter(char letter, std::istream& input, const Map& map, Run run) {
-  CommandReader reader(input, map);
+template <typename Out>
+void list(const Map& map, Out& out) {
+  out.writeLine("Bank Accounts: ");
+  listEntries(map, out);
+}
+
+// The operands of a handler over a stream, read as the command file's
+// grammar reads them: a name operand is one word, a number one double.
+void read(std::istream& input, std::string& name) { input >> name; }
+void read(std::istream& input, double& number) { input >> number; }
+
+// A handler's command of letter with its operands read from input, in
+// order; false when they could not be read.
+template <typename First, typename Second>
+bool readCommand(std::istream& input, char letter, First& first, Second& second,
+                 Command& command) {
+  read(input, first);
+  read(input, second);
+  command.letter = letter;
+  command.readable = !input.fail();
+  return command.readable;
+}
+
+// A D or W command of a handler over a stream.
+void changeBalanceFrom(std::istream& input, const Map& map, char letter,
+                       const MoneyCommand& money) {
   Command command;
-  reader.readAfter(letter, command);
-  const LineOutput out(std::cout);
-  if (!reportIfNotReadable(command, out)) run(command, out);
+  std::string name;
+  if (!readCommand(input, letter, command.number, name, command)) return;
+  command.name = name;
+  command.account = map.find(name);
+  StreamLines out{std::cout};
+  changeBalance(command, money, out);
 }
 
 }  // namespace
 
-void execute(const Command& command, Map& map, const LineOutput& out) {
+void execute(const Command& command, Map& map, LineWriter& out) {
   if (reportIfNotReadable(command, out)) return;
   switch (command.letter) {
     case 'A': add(command, map, out); break;
@@ -96,34 +139,43 @@ void execute(const Command& command, Map& map, const LineOutput& out) {
   }
 }
 
-void runCommands(std::istream& input, Map& map, const LineOutput& out) {
+void runCommands(FileInput& input, Map& map, LineWriter& out) {
   CommandReader reader(input, map);
   Command command;
   while (reader.next(command)) execute(command, map, out);
 }
 
-void runCommands(std::istream& input, Map& map) { runCommands(input, map, LineOutput(std::cout)); }
+void writeListing(const Map& map, LineWriter& out) { listEntries(map, out); }
 
 void addAccount(std::istream& input, Map& map) {
-  runAfter('A', input, map,
-           [&map](const Command& command, const LineOutput& out) { add(command, map, out); });
+  Command command;
+  std::string name;
+  if (!readCommand(input, 'A', name, command.number, command)) return;
+  command.name = name;
+  StreamLines out{std::cout};
+  add(command, map, out);
 }
 
 void depositToAccount(std::istream& input, const Map& map) {
-  runAfter('D', input, map, [](const Command& command, const LineOutput& out) {
-    changeBalance(command, kDeposit, out);
-  });
+  changeBalanceFrom(input, map, 'D', kDeposit);
 }
 
 void withdrawFromAccount(std::istream& input, const Map& map) {
-  runAfter('W', input, map, [](const Command& command, const LineOutput& out) {
-    changeBalance(command, kWithdrawal, out);
-  });
+  changeBalanceFrom(input, map, 'W', kWithdrawal);
 }
 
 void removeAccount(std::istream& input, Map& map) {
-  runAfter('R', input, map,
-           [&map](const Command& command, const LineOutput& out) { remove(command, map, out); });
+  std::string name;
+  if (!(input >> name)) return;
+  Command command;
+  command.letter = 'R';
+  command.readable = true;
+  command.name = name;
+  StreamLines out{std::cout};
+  remove(command, map, out);
 }
 
-void listAccounts(const Map& map) { list(map, LineOutput(std::cout)); }
+void listAccounts(const Map& map) {
+  StreamLines out{std::cout};
+  list(map, out);
+}

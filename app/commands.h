@@ -1,6 +1,12 @@
 // The commands: each command read from a command file (see CommandReader)
 // is executed against the run's map, and its outcome written as one line
-// (the O command: a heading and the listing) through a LineOutput.
+// (the O command: a heading and the listing) through a LineWriter.
+//
+// The handlers over a std::istream (addAccount() and the others) are the
+// same commands for callers that hold a stream: they read their operands
+// with >> and write their lines to std::cout with <<, honouring its
+// settings. A handler whose operands cannot be read executes nothing and
+// writes nothing; the stream's failed state tells.
 //
 // Ownership: each account added by A is created here and handed to the
 // map's holder (see AccountOwner); a removed account's record is released
@@ -12,18 +18,22 @@
 #include <iosfwd>
 
 #include "app/command.h"
-#include "app/line_output.h"
+#include "app/line_writer.h"
+#include "textio/file_input.h"
 
 class Map;
 
 // Executes one command and writes its outcome; a command whose operands
 // could not be read is not executed, and says so, naming its line.
-void execute(const Command& command, Map& map, const LineOutput& out);
+void execute(const Command& command, Map& map, LineWriter& out);
 
-// Reads and executes commands until no further command letter can be read.
-void runCommands(std::istream& input, Map& map, const LineOutput& out);
-// The same, writing to std::cout.
-void runCommands(std::istream& input, Map& map);
+// Reads and executes the commands of input until no further command letter
+// can be read.
+void runCommands(FileInput& input, Map& map, LineWriter& out);
+
+// Writes "<key> = <name>   <balance>" for each entry, in ascending key
+// order.
+void writeListing(const Map& map, LineWriter& out);
 
 // One command each, its letter read already from input and its operands
 // read next, writing to std::cout.

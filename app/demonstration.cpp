@@ -1,30 +1,29 @@
 #include "app/demonstration.h"
 
-#include <iostream>
-
 #include "account/account.h"
 #include "app/account_owner.h"
+#include "app/commands.h"
 #include "map/map.h"
 
-void testBigThree() {
-  std::cout << "TESTING BIG 3" << std::endl;
-  std::cout << "Creating Map 1 with Kestrind, Adro, and Tolven..." << std::endl;
+void testBigThree(LineWriter& out) {
+  out.writeLine("TESTING BIG 3");
+  out.writeLine("Creating Map 1 with Kestrind, Adro, and Tolven...");
   Map map1;
   const AccountOwner accounts(map1);  // ends after map3 and map2
   for (const char* name : {"Kestrind", "Adro", "Tolven"}) {
     map1.insertWith(name, [name] { return new Account(name, 0.0); });
   }
-  std::cout << "Map 1 content: " << std::endl;
-  map1.print(std::cout);
+  out.writeLine("Map 1 content: ");
+  writeListing(map1, out);
 
-  std::cout << "Creating Map 2 copying the content of Map 1 using copy constructor..." << std::endl;
+  out.writeLine("Creating Map 2 copying the content of Map 1 using copy constructor...");
   const Map map2(map1);  // NOLINT(performance-unnecessary-copy-initialization): shown here
-  std::cout << "Map 2 content: " << std::endl;
-  map2.print(std::cout);
+  out.writeLine("Map 2 content: ");
+  writeListing(map2, out);
 
-  std::cout << "Creating Map 3 copying the content of Map 1 using equal operator..." << std::endl;
+  out.writeLine("Creating Map 3 copying the content of Map 1 using equal operator...");
   Map map3;
   map3 = map1;
-  std::cout << "Map 3 content: " << std::endl;
-  map3.print(std::cout);
+  out.writeLine("Map 3 content: ");
+  writeListing(map3, out);
 }

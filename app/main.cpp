@@ -2,11 +2,14 @@
 // accounts, runs the copy demonstration, waits for one typed character and
 // exits.
 //
-// Standard output carries the program's text alone. A failure of the
-// surroundings goes to standard error, one line each: a command file that
-// cannot be opened (the run goes on with no command, and still exits 0), a
-// command file whose read fails (the command phase ends there; exit 1), and
-// standard output that cannot be written (the run goes on; exit 1).
+// Standard output carries the program's text alone, every line of it
+// through one LineWriter. A failure of the surroundings goes to standard
+// error, one line each: a command file that cannot be opened (the run goes
+// on with no command, and still exits 0), a command file whose read fails
+// (the command phase ends there; exit 1), and standard output that cannot
+// be written (the run goes on; exit 1).
+
+#include <unistd.h>
 
 #include <cstring>
 #include <iostream>
@@ -14,9 +17,8 @@
 
 #include "app/account_owner.h"
 #include "app/commands.h"
-#include "app/console_output.h"
 #include "app/demonstration.h"
-#include "app/line_output.h"
+#include "app/line_writer.h"
 #include "map/map.h"
 #include "textio/file_input.h"
 
@@ -36,9 +38,9 @@ std::string quoted(const std::string& filename) { return "'" + filename + "'"; }
 
 int main() {
   int status = 0;
-  ConsoleOutput console;  // std::cout's buffer until main returns
+  LineWriter out(STDOUT_FILENO);
   std::string filename;
-  std::cout << "Enter filename: ";
+  out.writeText("Enter filename: ");
   const bool named = static_cast<bool>(std::cin >> filename);
 
   // A file that cannot be opened, or none named, runs no command.
@@ -52,20 +54,19 @@ int main() {
 
   Map map;
   const AccountOwner accounts(map);
-  runCommands(inFile, map, LineOutput(std::cout, console));
+  runCommands(inFile, map, out);
   if (opened && inFile.error() != 0) {
     reportFailure("cannot read command file " + quoted(filename), inFile.error());
     status = 1;
   }
 
-  testBigThree();
+  testBigThree(out);
 
   char dummy = '\0';
   std::cin >> dummy;
 
-  std::cout.flush();
-  if (console.error() != 0) {
-    reportFailure("cannot write to standard output", console.error());
+  if (out.error() != 0) {
+    reportFailure("cannot write to standard output", out.error());
     status = 1;
   }
   return status;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <locale>
 #include <system_error>
 
 #include "textio/powers_of_ten.h"
@@ -152,14 +151,4 @@ std::size_t formatNumber(double value, char* out) {
       std::to_chars(out, out + kMaxNumberText, value, std::chars_format::general, 6);
   assert(result.ec == std::errc());
   return static_cast<std::size_t>(result.ptr - out);
-}
-
-bool hasDefaultNumberSettings(const std::ios_base& stream) {
-  return (stream.flags() & ~std::ios_base::skipws) == std::ios_base::dec &&
-         stream.precision() == 6 && stream.width() == 0;
-}
-
-bool hasDefaultNumberFormat(const std::ios_base& stream) {
-  static const std::locale& classic = std::locale::classic();
-  return hasDefaultNumberSettings(stream) && stream.getloc() == classic;
 }

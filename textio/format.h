@@ -6,7 +6,6 @@
 #define BANK_TEXTIO_FORMAT_H_
 
 #include <cstddef>
-#include <ios>
 
 // Enough for any double in this notation ("-1.79769e+308" and the like).
 constexpr std::size_t kMaxNumberText = 32;
@@ -15,11 +14,5 @@ constexpr std::size_t kMaxNumberText = 32;
 // Requires: out has room for kMaxNumberText characters, which it may use
 // past the text too.
 std::size_t formatNumber(double value, char* out);
-
-// True when a stream writes numbers exactly as formatNumber does: default
-// flags, precision and width, and the classic locale.
-bool hasDefaultNumberFormat(const std::ios_base& stream);
-// The same but for the locale: default flags, precision and width.
-bool hasDefaultNumberSettings(const std::ios_base& stream);
 
 #endif  // BANK_TEXTIO_FORMAT_H_

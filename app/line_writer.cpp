@@ -1,0 +1,37 @@
+#include "app/line_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Hands [next, end) to the system, however many writes that takes. Returns
+// 0, or the errno of the write that failed.
+int writeAll(int descriptor, const char* next, const char* end) {
+  while (next != end) {
+    const ssize_t written = ::write(descriptor, next, static_cast<std::size_t>(end - next));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;  // no progress: give up rather than spin
+    next += written;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void LineWriter::grow(std::size_t most) {
+  capacity_ = std::max(most, capacity_ * 2);
+  buffer_.reset(new char[capacity_]);  // NOLINT(*-avoid-c-arrays): unfilled
+}
+
+void LineWriter::send(const char* end) {
+  const char* const first = buffer_.get();
+  if (text_ != nullptr) {
+    text_->append(first, end);
+  } else if (error_ == 0) {  // nothing more after a failure
+    error_ = writeAll(descriptor_, first, end);
+  }
+}
