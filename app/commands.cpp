@@ -139,8 +139,8 @@ void execute(const Command& command, Map& map, LineWriter& out) {
   }
 }
 
-void runCommands(FileInput& input, Map& map, LineWriter& out) {
-  CommandReader reader(input, map);
+void runCommands(FileInput& input, Map& map, LineWriter& out, std::int32_t findTogetherFrom) {
+  CommandReader reader(input, map, findTogetherFrom);
   Command command;
   while (reader.next(command)) execute(command, map, out);
 }

@@ -15,9 +15,11 @@
 #ifndef BANK_APP_COMMANDS_H_
 #define BANK_APP_COMMANDS_H_
 
+#include <cstdint>
 #include <iosfwd>
 
 #include "app/command.h"
+#include "app/command_reader.h"
 #include "app/line_writer.h"
 #include "textio/file_input.h"
 
@@ -28,8 +30,10 @@ class Map;
 void execute(const Command& command, Map& map, LineWriter& out);
 
 // Reads and executes the commands of input until no further command letter
-// can be read.
-void runCommands(FileInput& input, Map& map, LineWriter& out);
+// can be read; runs of commands are found together in maps of
+// findTogetherFrom entries or more (see CommandReader).
+void runCommands(FileInput& input, Map& map, LineWriter& out,
+                 std::int32_t findTogetherFrom = CommandReader::kFindTogetherFrom);
 
 // Writes "<key> = <name>   <balance>" for each entry, in ascending key
 // order.

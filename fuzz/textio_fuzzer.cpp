@@ -1,23 +1,22 @@
-// Fuzz target: the fast text input and output against the standard stream
-// operators. The bytes are read by both, with the same sequence of char,
-// word and number extractions chosen by the first byte, the fast side
-// through buffers of several shapes: every result, value (bit for bit),
-// stream state and stream position must agree. The first
-// eight bytes, taken as a double and as amounts derived from them, must
-// also be written identically.
+// Fuzz target: the token grammar and the number writer against the
+// standard stream operators. The bytes are read by both, with the same
+// sequence of char, word and number extractions chosen by the first byte,
+// the grammar's side from a window that refills in pieces of a size the
+// first byte also chooses: every result, value (bit for bit) and position
+// must agree. The first eight bytes, taken as a double and as amounts
+// derived from them, must also be written identically.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <sstream>
 #include <string>
 
 #include "account/account.h"
-#include "tests/chunked_buffer.h"
-#include "tests/extract_both.h"
-#include "textio/extract.h"
+#include "tests/chunked_source.h"
+#include "tests/window_tokens.h"
+#include "textio/file_input.h"
 #include "textio/format.h"
 
 namespace {
@@ -26,36 +25,23 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-std::streamoff position(std::istream& in) {
-  return in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-}
-
-// The high bits of the selector choose how the fast side's buffer hands out
-// the text: 0 (no get area) to 4 characters at a time, or all at once as a
-// string stream does. The extractions are made once by an extractor each,
-// checking the position after each one, and once by one extractor for all
-// of them, as the command loop makes them, checking the position when it
-// ends.
-void checkReading(const std::string& text, unsigned selector, bool oneExtractor) {
-  const unsigned layout = selector >> 4;
+// The high bits of the selector choose the pieces the text comes in: 1 to
+// 4 bytes, or as many as fit; and the window: 1 to 8 bytes to begin with
+// (it grows for longer tokens), or the program's.
+void checkReading(const std::string& text, unsigned selector) {
+  const unsigned layout = selector >> 3;
   std::istringstream standard(text);
-  ChunkedBuffer chunks(text, layout % 5);
-  std::istringstream whole(text);
-  std::streambuf* buffer = layout >= 10 ? static_cast<std::streambuf*>(whole.rdbuf()) : &chunks;
-  std::istream fast(buffer);
-  std::optional<Extractor> extractor;
-  if (oneExtractor) extractor.emplace(fast);
-  for (int step = 0; step < 64; ++step, selector = selector * 5 + 1) {
-    const BothExtracted extracted = extractor ? extractBoth(selector % 3, *extractor, standard)
-                                              : extractBoth(selector % 3, fast, standard);
-    check(extracted.fastOk == extracted.standardOk);
+  ChunkedSource source(text, layout % 5);
+  FileInput input(source.source(), layout / 5 % 3 == 0 ? FileInput::kCapacity : layout % 8 + 1);
+  WindowTokens window(input);
+  for (int step = 0; step < 64 && standard; ++step, selector = selector * 5 + 1) {
+    const BothExtracted extracted = extractBoth(selector % 3, window, standard);
+    check(extracted.windowOk == extracted.standardOk);
     check(extracted.sameValue);
-    check(standard.rdstate() == fast.rdstate());
-    if (!extractor) check(position(standard) == position(fast));
-    if (!standard) break;
+    if (standard && !standard.eof()) {
+      check(static_cast<std::streamoff>(window.taken()) == standard.tellg());
+    }
   }
-  extractor.reset();
-  check(position(standard) == position(fast));
 }
 
 void checkWriting(double value) {
@@ -74,8 +60,7 @@ void checkWriting(double value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  checkReading(text, data[0], false);
-  checkReading(text, data[0], true);
+  checkReading(text, data[0]);
   if (size >= 1 + sizeof(double)) {
     double value = 0;
     std::memcpy(&value, data + 1, sizeof value);

@@ -4,21 +4,23 @@
 // with n = 1, 2, 3 ... until it completes; after each failure nothing may
 // have leaked and the maps involved must be exactly as they were.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
-#include <iostream>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "account/account.h"
 #include "app/account_owner.h"
 #include "app/commands.h"
+#include "app/line_writer.h"
 #include "map/map.h"
+#include "tests/chunked_source.h"
 #include "tests/map_test_support.h"
 #include "tests/replaced_operator_new.h"
 
@@ -71,18 +73,18 @@ int failEachAllocationInTurn(Operation operation, Unchanged unchanged) {
   }
 }
 
-// Discards what is written to it, through a put area that has room for
-// any outcome line, so that writing one allocates nothing.
-class NullBuffer : public std::streambuf {
+// A writer whose lines go nowhere; writing one allocates nothing.
+class DiscardedLines {
  public:
-  NullBuffer() { setp(room_, room_ + sizeof room_); }
+  DiscardedLines() : descriptor_(open("/dev/null", O_WRONLY | O_CLOEXEC)), out_(descriptor_) {}
+  DiscardedLines(const DiscardedLines&) = delete;
+  DiscardedLines& operator=(const DiscardedLines&) = delete;
+  ~DiscardedLines() { close(descriptor_); }
+  LineWriter& out() { return out_; }
 
  private:
-  int_type overflow(int_type c) override {
-    setp(room_, room_ + sizeof room_);
-    return traits_type::not_eof(c);
-  }
-  char room_[512];
+  int descriptor_;
+  LineWriter out_;
 };
 
 class AllocationFailureTest : public ::testing::Test {
@@ -159,28 +161,25 @@ TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
 // behind; once it succeeds, the map's owner holds the account.
 TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
   const std::string name = "a_name_too_long_to_be_stored_inline";
-  NullBuffer discard;
-  std::streambuf* console = std::cout.rdbuf(&discard);
-  {
-    Map map;
-    const AccountOwner owner(map);
-    std::istringstream first("Kestrind 1 Adro 2");
-    addAccount(first, map);
-    addAccount(first, map);
-    const std::string before = shape(map);
-    std::istringstream command(name + " 12.5");
-    const int failures = failEachAllocationInTurn(
-        [&] {
-          command.clear();
-          command.seekg(0);
-          addAccount(command, map);
-        },
-        [&] { EXPECT_EQ(shape(map), before); });
-    EXPECT_EQ(failures, 3);
-    ASSERT_NE(map.find(name), nullptr);
-    EXPECT_EQ(map.find(name)->getBalance(), 12.5);
-  }
-  std::cout.rdbuf(console);
+  DiscardedLines discard;
+  const auto add = [&discard](Map& map, std::string_view key, double balance) {
+    Command command;
+    command.letter = 'A';
+    command.readable = true;
+    command.name = key;
+    command.number = balance;
+    execute(command, map, discard.out());
+  };
+  Map map;
+  const AccountOwner owner(map);
+  add(map, "Kestrind", 1);
+  add(map, "Adro", 2);
+  const std::string before = shape(map);
+  const int failures = failEachAllocationInTurn([&] { add(map, name, 12.5); },
+                                                [&] { EXPECT_EQ(shape(map), before); });
+  EXPECT_EQ(failures, 3);
+  ASSERT_NE(map.find(name), nullptr);
+  EXPECT_EQ(map.find(name)->getBalance(), 12.5);
 }
 
 // Keys too long to be held in their nodes, so that each takes a block of
@@ -250,19 +249,19 @@ TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {
     const std::string name = "fresh" + std::to_string(i);
     commands += "A " + name + " 10\nR " + name + "\nA dup 1\n";
   }
-  std::istringstream input(commands);
-  NullBuffer discard;
-  std::streambuf* console = std::cout.rdbuf(&discard);
+  ChunkedSource source(commands);
+  FileInput input(source.source());
+  ASSERT_TRUE(input.refill());  // the window's buffer, taken before counting
+  DiscardedLines discard;
   const long before = liveBlocks;
   {
     Map map;
     const AccountOwner owner(map);
-    runCommands(input, map);
+    runCommands(input, map, discard.out());
     // Only the first "dup" stays: its node, and its account.
     EXPECT_EQ(map.size(), 1);
     EXPECT_EQ(liveBlocks - before, 2);
   }
-  std::cout.rdbuf(console);
   EXPECT_EQ(liveBlocks, before);
 }
 

@@ -1,18 +1,21 @@
-// The command loop on command files read through buffers of every shape:
-// which characters start a command, the line that a command not executed
-// names, and a read that fails inside a command.
+// The command loop on command files handed to the reader in pieces of
+// every size, through windows of several sizes: which characters start a
+// command, the line that a command not executed names, a read that fails,
+// names and numbers cut by the window's end, and runs found together.
 
 #include "app/commands.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
 #include <string>
 
 #include "app/command_reader.h"
 #include "fuzz/command_model.h"
 #include "tests/captured_commands.h"
-#include "tests/chunked_buffer.h"
+#include "tests/chunked_source.h"
 
 namespace {
 
@@ -23,9 +26,14 @@ std::string notExecuted(char command, long line) {
 
 const char kAddedAdro[] = "Inserted Adro with balance of 1, the map has now 1 item(s)\n";
 
-// Buffers that hand the text out whole, a character at a time, three and
-// seven at a time, and with no get area at all.
-constexpr std::size_t kChunks[] = {1 << 20, 1, 3, 7, 0};
+// The text handed out whole, a byte at a time, three and seven at a time,
+// and through windows of one byte and of five, which must grow for every
+// longer token.
+const Reading kShapes[] = {{0}, {1}, {3}, {7}, {0, 1}, {0, 5}, {2, 3}};
+
+std::string shapeName(const Reading& shape) {
+  return "chunk " + std::to_string(shape.chunk) + ", window " + std::to_string(shape.capacity);
+}
 
 TEST(CommandsTest, ACommandNotExecutedNamesTheLineOfItsLetter) {
   const struct {
@@ -45,10 +53,8 @@ TEST(CommandsTest, ACommandNotExecutedNamesTheLineOfItsLetter) {
        "Bank Accounts: \n" + notExecuted('R', 100002)},
   };
   for (const auto& c : cases) {
-    for (const std::size_t chunk : kChunks) {
-      ChunkedBuffer buffer(c.file, chunk);
-      std::istream input(&buffer);
-      EXPECT_EQ(runCaptured(input), c.output) << c.label << ", chunk " << chunk;
+    for (const Reading& shape : kShapes) {
+      EXPECT_EQ(runCaptured(c.file, shape), c.output) << c.label << ", " << shapeName(shape);
     }
   }
 }
@@ -66,51 +72,75 @@ TEST(CommandsTest, OnlyTheFiveLettersStartACommand) {
       {"1A Adro 1\n#O", kAddedAdro + std::string("Bank Accounts: \nAdro = Adro   1\n")},
       {std::string("\x80\xff\0OO", 5), "Bank Accounts: \nBank Accounts: \n"},
   };
-  for (const auto& c : cases) {
-    std::istringstream input(c.file);
-    EXPECT_EQ(runCaptured(input), c.output) << c.file;
-  }
+  for (const auto& c : cases) EXPECT_EQ(runCaptured(c.file), c.output) << c.file;
 }
 
 // Amounts that one exact multiplication cannot convert: a deposit and a
 // withdrawal of the same value, written with 16 and with 17 digits, cancel.
 TEST(CommandsTest, AmountsAreReadAsCorrectlyRoundedDoubles) {
-  std::istringstream input("A a 0 D 949.9935341904599 a W 949.99353419045990 a O");
-  EXPECT_EQ(runCaptured(input),
+  EXPECT_EQ(runCaptured("A a 0 D 949.9935341904599 a W 949.99353419045990 a O"),
             "Inserted a with balance of 0, the map has now 1 item(s)\n"
             "a deposit of 949.994 successful\na withdrawal of 949.994 successful\n"
             "Bank Accounts: \na = a   0\n");
 }
 
 // A read that fails, as a file's does on an I/O error, ends the command
-// phase; the command it cuts short is not executed, so a name cut short is
-// never taken for another account's.
+// phase: the commands read whole before it have run, the one it cuts short
+// is not executed (so a name cut short is never taken for another
+// account's), and the input keeps the read's own errno.
 TEST(CommandsTest, ACommandCutShortByAFailingReadIsNotExecuted) {
   const std::string file = "A Adro 1\nA Adros 2\nR Adros\nO\n";
-  const std::size_t cut = file.find("dros\nO");  // inside the removed name
   const std::string added =
       kAddedAdro + std::string("Inserted Adros with balance of 2, the map has now 2 item(s)\n");
-  for (const std::size_t chunk : kChunks) {
-    ChunkedBuffer buffer(file, chunk, cut);
-    std::istream input(&buffer);
-    EXPECT_EQ(runCaptured(input), added + notExecuted('R', 3)) << "chunk " << chunk;
-    EXPECT_TRUE(input.bad());
+  const struct {
+    const char* label;
+    std::size_t failAt;
+    int error;
+    std::string output;
+  } cases[] = {
+      {"the first read", 0, EIO, ""},
+      {"the first read, another errno", 0, EISDIR, ""},
+      {"inside a name", file.find("dros\nO"), EIO, added + notExecuted('R', 3)},
+      {"inside a name, another errno", file.find("dros\nO"), ENOMEM, added + notExecuted('R', 3)},
+      {"inside a number", file.find(" 2\n") + 1, EACCES, kAddedAdro + notExecuted('A', 2)},
+      {"between commands", file.find("O\n"), EINVAL, added + "Adros was removed, the map has now "
+                                                           "1 item(s)\n"},
+  };
+  for (const auto& c : cases) {
+    for (const Reading& shape : kShapes) {
+      ChunkedSource source(file, shape.chunk, c.failAt, c.error);
+      FileInput input(source.source(), shape.capacity);
+      EXPECT_EQ(runCaptured(input, shape), c.output) << c.label << ", " << shapeName(shape);
+      EXPECT_EQ(input.error(), c.error) << c.label;
+      EXPECT_TRUE(input.ended()) << c.label;
+    }
   }
 }
 
-// An A command's name stays whole while its balance is read on past the
-// text read so far, which the next piece of the file replaces.
-TEST(CommandsTest, ANameOutlivesTheTextItWasReadFrom) {
-  const std::string name(300, 'n');  // longer than the copy kept in place
-  for (const std::string& file :
-       {std::string("A Adro 12.5\nA Bea 7\nO"), "A " + name + " 3\nR " + name}) {
-    for (const std::size_t chunk :
-         {std::size_t{5}, std::size_t{7}, std::size_t{8}, name.size() + 2, name.size() + 3}) {
-      ChunkedBuffer buffer(file, chunk);
-      std::istream input(&buffer);
-      EXPECT_EQ(runCaptured(input), modelCommandOutput(file))
+// A command whose text the window's end cuts, where it grows or moves, is
+// read whole: names about the length of the reader's old copy and of the
+// window, each in an A whose balance lies past the cut and in a D and an
+// R after it; numbers with a sign that leave the exact conversion; and an
+// A whose balance does not convert, which ends the phase.
+TEST(CommandsTest, TokensCutByTheWindowAreReadWhole) {
+  constexpr std::size_t kWindow = 64;
+  std::vector<std::string> files;
+  for (const std::size_t length : {std::size_t{255}, std::size_t{256}, std::size_t{257},
+                                   kWindow - 1, kWindow, kWindow + 1}) {
+    const std::string name(length, 'n');
+    files.push_back("A " + name + " 3\nD -1.5e-2 " + name + "\nR " + name + "\nO");
+  }
+  files.push_back("A a 0 D -123456789012345678901234.5 a W +1e-300 a W -7e+400 a O");
+  files.push_back("A a 0 D +9007199254740993e-22 a W -0.000000000000001e300 a O");
+  files.push_back("A Adro 12.5\nA Bea abc O\nD 1 Adro");
+  files.push_back("A Adro 12.5\nA Bea 1e999\nO");
+  for (const std::string& file : files) {
+    const std::string want = modelCommandOutput(file);
+    for (std::size_t chunk = 1; chunk <= 70; ++chunk) {
+      EXPECT_EQ(runCaptured(file, {chunk, kWindow}), want)
           << file.substr(0, 20) << ", chunk " << chunk;
     }
+    EXPECT_EQ(runCaptured(file, {0, 1}), want) << file.substr(0, 20) << ", a window of one";
   }
 }
 
@@ -119,10 +149,11 @@ TEST(CommandsTest, ANameOutlivesTheTextItWasReadFrom) {
 // by commands whose operands cannot be read, and by the end of the file;
 // runs longer than one batch; commands of one run on the same account; and
 // D and W commands on names that the next command adds or removes. Each
-// file is read through buffers of every shape, so that runs also meet the
-// end of the text read so far everywhere.
+// file is read in pieces of every size, so that runs also meet the end of
+// the text read so far everywhere; once past the program's own size for
+// runs, and many more times past a small one.
 TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
-  constexpr int kAccounts = CommandReader::kFindTogetherFrom + 16;
+  constexpr int kAccounts = 800;
   std::string accounts;
   for (int i = 0; i < kAccounts; ++i) accounts += "A n" + std::to_string(i) + " 1\n";
   std::string longRun;
@@ -145,17 +176,23 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
       {"names that the next command adds", "D 1 new\nW 1 new\nA new 5\nD 2 new\nW 3 new\n"},
       {"names that the next command removes", "D 1 n8\nW 2 n8\nR n8\nW 1 n8\nD 1 n8\n"},
   };
+  std::string large;
+  for (int i = 0; i < CommandReader::kFindTogetherFrom; ++i) {
+    large += "A m" + std::to_string(i) + " 1\n";
+  }
   for (const auto& c : cases) {
     const std::string file = accounts + c.commands;
     const std::string want = modelCommandOutput(file);
-    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{7},
-                                    std::size_t{64}, std::size_t{4096}, std::size_t{0}}) {
-      ChunkedBuffer buffer(file, chunk);
-      std::istream input(&buffer);
-      const std::string got = runCaptured(input);
-      EXPECT_TRUE(got == want) << c.label << ", chunk " << chunk << ": "
-                               << got.substr(got.size() > 300 ? got.size() - 300 : 0);
+    for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
+      for (const std::int32_t findTogetherFrom : {1, 8, kAccounts}) {
+        const std::string got = runCaptured(file, {chunk, 16, findTogetherFrom});
+        EXPECT_TRUE(got == want) << c.label << ", chunk " << chunk << ", runs from "
+                                 << findTogetherFrom << ": "
+                                 << got.substr(got.size() > 300 ? got.size() - 300 : 0);
+      }
     }
+    const std::string largeFile = large + file;
+    EXPECT_TRUE(runCaptured(largeFile) == modelCommandOutput(largeFile)) << c.label;
   }
   // What the model says there, spelt out.
   const std::string added =

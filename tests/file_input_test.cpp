@@ -1,5 +1,7 @@
-// FileInput on real files: a file read whole through many refills, a FIFO,
-// files that cannot be opened, and a read that fails.
+// FileInput: the window over the command file, on real files (a file read
+// whole through many refills, a FIFO, files that cannot be opened, a read
+// that fails) and on a source that cuts the text anywhere (what a refill
+// keeps, and a window that grows).
 
 #include "textio/file_input.h"
 
@@ -8,15 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "tests/chunked_source.h"
 #include "tests/temp_folder.h"
-#include "textio/extract.h"
 
 namespace {
 
@@ -24,19 +24,28 @@ namespace fs = std::filesystem;
 
 using FileInputTest = TempFolderTest;
 
-std::string readAll(std::istream& in) {
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Everything the input gives, taken a window at a time.
+std::string readAll(FileInput& in) {
+  std::string text;
+  while (in.refill()) {
+    text.append(in.next(), in.end());
+    in.take(in.end());
+  }
+  return text;
 }
 
 TEST_F(FileInputTest, ReadsAFileWholeThroughManyRefills) {
   std::string text;
-  for (int i = 0; text.size() < 300000; ++i) text += "A name" + std::to_string(i) + " 1\r\n";
+  for (int i = 0; text.size() < 3 * FileInput::kCapacity; ++i) {
+    text += "A name" + std::to_string(i) + " 1\r\n";
+  }
   std::ofstream(dir_ / "commands", std::ios::binary) << text;
   FileInput in;
   ASSERT_TRUE(in.open((dir_ / "commands").string()));
   EXPECT_EQ(readAll(in), text);
   EXPECT_EQ(in.error(), 0);
-  EXPECT_FALSE(in.bad());
+  EXPECT_TRUE(in.ended());
+  EXPECT_FALSE(in.refill());
 }
 
 TEST_F(FileInputTest, ReadsAFifoAsItIsWritten) {
@@ -46,19 +55,11 @@ TEST_F(FileInputTest, ReadsAFifoAsItIsWritten) {
   FileInput in;
   ASSERT_TRUE(in.open(fifo.string()));
   writer.join();
-  std::string word;
-  double number = 0;
-  char letter = 0;
-  ASSERT_TRUE(extractChar(in, letter) && extractWord(in, word) && extractNumber(in, number));
-  EXPECT_EQ(word, "Adro");
-  ASSERT_TRUE(extractChar(in, letter) && extractWord(in, word));
-  EXPECT_EQ(letter, 'R');
-  EXPECT_TRUE(in.eof());
-  EXPECT_EQ(lineNumber(in), 2);
+  EXPECT_EQ(readAll(in), "A Adro 1\nR Adro");
   EXPECT_EQ(in.error(), 0);
 }
 
-TEST_F(FileInputTest, AFileThatCannotBeOpenedFailsTheStreamAndSaysWhy) {
+TEST_F(FileInputTest, AFileThatCannotBeOpenedHasEndedAndSaysWhy) {
   const struct {
     const char* label;
     std::string path;
@@ -72,21 +73,53 @@ TEST_F(FileInputTest, AFileThatCannotBeOpenedFailsTheStreamAndSaysWhy) {
     FileInput in;
     EXPECT_FALSE(in.open(c.path)) << c.label;
     EXPECT_EQ(in.error(), c.error) << c.label;
-    EXPECT_TRUE(in.fail()) << c.label;
-    char letter = 0;
-    EXPECT_FALSE(extractChar(in, letter)) << c.label;
+    EXPECT_TRUE(in.ended()) << c.label;
+    EXPECT_FALSE(in.refill()) << c.label;
+    EXPECT_EQ(in.next(), in.end()) << c.label;
   }
 }
 
 // Reading a process's memory at address 0, never mapped, fails with EIO:
 // a real read error of an opened file.
-TEST_F(FileInputTest, AReadErrorMakesTheStreamBadAndKeepsWhy) {
+TEST_F(FileInputTest, AReadErrorEndsTheInputAndKeepsWhy) {
   FileInput in;
   ASSERT_TRUE(in.open("/proc/self/mem"));
-  char letter = 0;
-  EXPECT_FALSE(extractChar(in, letter));
-  EXPECT_TRUE(in.bad());
+  EXPECT_FALSE(in.ended());
+  EXPECT_FALSE(in.refill());
+  EXPECT_TRUE(in.ended());
   EXPECT_EQ(in.error(), EIO);
+}
+
+// A refill keeps the text not yet taken at the window's front and reads on
+// behind it; text that fills the window makes it grow, and a read that
+// fails keeps its own errno.
+TEST(FileInputWindowTest, ARefillKeepsWhatWasNotTaken) {
+  const std::string text = "0123456789abcdefghij";
+  ChunkedSource source(text, 3, 15, ENOSPC);
+  FileInput in(source.source(), 4);
+  ASSERT_TRUE(in.refill());
+  EXPECT_EQ(std::string(in.next(), in.end()), "012");
+  in.take(in.next() + 1);
+  const struct {
+    const char* window;  // after the refill
+    const char* why;
+  } steps[] = {
+      {"1234", "the text kept moves to the front, and the room behind it is filled"},
+      {"1234567", "the window is full of text kept: it grows to eight"},
+      {"12345678", "the room left is filled"},
+      {"123456789ab", "full again: it grows to sixteen"},
+      {"123456789abcde", "the last bytes before the failure"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(in.refill()) << step.why;
+    EXPECT_EQ(std::string(in.next(), in.end()), step.window) << step.why;
+  }
+  in.take(in.end());
+  EXPECT_FALSE(in.refill());
+  EXPECT_EQ(in.error(), ENOSPC);
+  EXPECT_TRUE(in.ended());
+  EXPECT_FALSE(in.refill());
+  EXPECT_EQ(source.reads(), 7);  // none after the failure
 }
 
 }  // namespace

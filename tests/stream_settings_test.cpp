@@ -1,6 +1,6 @@
-// Streams whose settings differ from the defaults: the account text form
-// and the command lines must come out exactly as the stream's own
-// operators would write them, whatever the program's faster paths do.
+// Streams whose settings differ from the defaults: the account text form,
+// the map's listing and the lines of the handlers over streams come out
+// exactly as the stream's own operators write them.
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,9 @@ TEST(StreamSettingsTest, AccountTextFormFollowsTheStream) {
   }
 }
 
-// Runs commands with standard output captured, under the given setting.
-std::string runCaptured(const std::string& commands, const Setting& setting) {
+// Runs the handlers over streams, one command each, with standard output
+// captured under the given setting.
+std::string runHandlers(const Setting& setting) {
   std::ostringstream captured;
   std::ios saved(nullptr);
   saved.copyfmt(std::cout);
@@ -67,17 +68,32 @@ std::string runCaptured(const std::string& commands, const Setting& setting) {
   {
     Map map;
     const AccountOwner accounts(map);
-    std::istringstream input(commands);
-    runCommands(input, map);
+    const auto operands = [](const char* text) { return std::istringstream(text); };
+    auto w = operands("5 nobody");
+    withdrawFromAccount(w, map);
+    for (const char* add : {"Adro 1234.5", "Adro 1", "Bea 2.5"}) {
+      auto a = operands(add);
+      addAccount(a, map);
+    }
+    auto d = operands("0.25 Adro");
+    depositToAccount(d, map);
+    auto w2 = operands("1e6 Adro");
+    withdrawFromAccount(w2, map);
+    for (int i = 0; i < 2; ++i) {
+      auto r = operands("Adro");
+      removeAccount(r, map);
+    }
+    listAccounts(map);
+    auto bad = operands("x Adro");  // no amount: the handler writes nothing
+    depositToAccount(bad, map);
+    map.print(std::cout);
   }
   std::cout.copyfmt(saved);
   std::cout.rdbuf(console);
   return captured.str();
 }
 
-TEST(StreamSettingsTest, CommandLinesFollowTheStream) {
-  const std::string commands =
-      "W 5 nobody\nA Adro 1234.5\nA Adro 1\nD 0.25 Adro\nW 1e6 Adro\nR Adro\nR Adro\nO\nD x";
+TEST(StreamSettingsTest, HandlerLinesFollowTheStream) {
   for (const Setting& setting : kSettings) {
     std::ostringstream want;
     setting.apply(want);
@@ -85,21 +101,29 @@ TEST(StreamSettingsTest, CommandLinesFollowTheStream) {
          << " withdrawal failed. The account does not exist" << std::endl;
     want << "Inserted "
          << "Adro"
-         << " with balance of " << 1234.5 << ", the map has now " << 1 << " item(s)" << std::endl;
+         << " with balance of " << 1234.5 << ", the map has now " << 2 - 1 << " item(s)"
+         << std::endl;
     want << "Adro"
          << " was not inserted because of duplicate key" << std::endl;
+    want << "Inserted "
+         << "Bea"
+         << " with balance of " << 2.5 << ", the map has now " << 2 << " item(s)" << std::endl;
     want << "Adro"
          << " deposit of " << 0.25 << " successful" << std::endl;
     want << "Adro"
          << " withdrawal of " << 1e6 << " successful" << std::endl;
     want << "Adro"
-         << " was removed, the map has now " << 0 << " item(s)" << std::endl;
+         << " was removed, the map has now " << 1 << " item(s)" << std::endl;
     want << "Adro"
          << " does not exist in the map, nothing removed" << std::endl;
     want << "Bank Accounts: " << std::endl;
-    want << "Command " << 'D' << " on line " << 9L << " not executed: missing or invalid operand"
-         << std::endl;
-    EXPECT_EQ(runCaptured(commands, setting), want.str()) << setting.name;
+    for (int listing = 0; listing < 2; ++listing) {
+      want << "Bea"
+           << " = "
+           << "Bea"
+           << "   " << 2.5 << std::endl;
+    }
+    EXPECT_EQ(runHandlers(setting), want.str()) << setting.name;
   }
 }
 

@@ -1,5 +1,6 @@
-// The fast text input and output against the standard stream operators, on
-// tables of edge cases and on sweeps of ordinary values.
+// The token grammar and the number writer against the standard stream
+// operators, on tables of edge cases and on sweeps of ordinary values; the
+// tokens read from a window whose refills cut them at every position.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/chunked_buffer.h"
-#include "tests/extract_both.h"
-#include "textio/extract.h"
+#include "tests/chunked_source.h"
+#include "tests/window_tokens.h"
+#include "textio/file_input.h"
 #include "textio/format.h"
 
 namespace {
@@ -116,24 +117,50 @@ TEST(FormatNumberTest, MatchesTheStreamAtEveryMagnitude) {
   }
 }
 
-// Reads text with >> and with the fast extraction, a number at a time, and
-// compares results, values (bit for bit), states and positions.
-void expectSameNumbers(const std::string& text) {
-  std::istringstream standard(text);
-  std::istringstream fast(text);
-  for (;;) {
-    double want = 1.5;
-    double got = 1.5;
-    const bool wantOk = static_cast<bool>(standard >> want);
-    ASSERT_EQ(extractNumber(fast, got), wantOk) << text;
-    ASSERT_EQ(bits(want), bits(got)) << text << ": " << want << " " << got;
-    ASSERT_EQ(fast.rdstate(), standard.rdstate()) << text;
-    ASSERT_EQ(fast.tellg(), standard.tellg()) << text;
-    if (!wantOk) break;
-  }
+// How the text reaches the window: bytes a read at the most (0: as many
+// as fit) and the window's first size.
+struct Cut {
+  std::size_t chunk;
+  std::size_t capacity;
+};
+
+std::string cutName(const Cut& cut) {
+  return "chunk " + std::to_string(cut.chunk) + ", window " + std::to_string(cut.capacity);
 }
 
-TEST(ExtractNumberTest, MatchesTheStream) {
+// Reads text with >> and from a window, with the extraction of kind(step)
+// at each step (0 a character, 1 a word, 2 a number) until >> fails, and
+// compares results, values (bit for bit) and positions; and at the end,
+// the line feeds passed.
+template <typename Kind>
+void expectSameTokens(const std::string& text, const Cut& cut, Kind kind) {
+  std::istringstream standard(text);
+  ChunkedSource source(text, cut.chunk);
+  FileInput input(source.source(), cut.capacity);
+  WindowTokens window(input);
+  for (unsigned step = 0; standard; ++step) {
+    const BothExtracted extracted = extractBoth(kind(step), window, standard);
+    ASSERT_EQ(extracted.windowOk, extracted.standardOk)
+        << text.substr(0, 40) << ", " << cutName(cut) << ", step " << step;
+    ASSERT_TRUE(extracted.sameValue)
+        << text.substr(0, 40) << ", " << cutName(cut) << ", step " << step;
+    if (standard) {  // where >> left the stream: its end once it has met it
+      const std::streamoff at = standard.eof() ? static_cast<std::streamoff>(text.size())
+                                               : std::streamoff{standard.tellg()};
+      ASSERT_EQ(static_cast<std::streamoff>(window.taken()), at)
+          << text.substr(0, 40) << ", " << cutName(cut) << ", step " << step;
+    }
+  }
+  const std::size_t at = window.taken();
+  EXPECT_EQ(window.lineEnds(), std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'))
+      << text.substr(0, 40) << ", " << cutName(cut);
+}
+
+void expectSameNumbers(const std::string& text) {
+  expectSameTokens(text, {0, FileInput::kCapacity}, [](unsigned) { return 2U; });
+}
+
+TEST(ReadNumberTest, MatchesTheStream) {
   const char* const cases[] = {
       "0",
       "-0",
@@ -199,31 +226,23 @@ TEST(ExtractNumberTest, MatchesTheStream) {
   expectSameNumbers(many);
 }
 
-// The same text read through buffers whose refills cut it at every
-// position, numbers and words in turn, by one extractor, against >> on a
-// string stream.
+// The same text cut by the window's end at every position, numbers and
+// words in turn, against >> on a string stream.
 void expectSameThroughEveryCut(const std::string& text) {
   for (std::size_t chunk = 1; chunk <= text.size() + 1; ++chunk) {
     for (unsigned first = 1; first <= 2; ++first) {  // a number first, or a word
-      std::istringstream standard(text);
-      ChunkedBuffer buffer(text, chunk);
-      std::istream fast(&buffer);
-      Extractor extractor(fast);
-      for (unsigned step = 0; standard; ++step) {
-        const BothExtracted extracted = extractBoth(2 - (step + first) % 2, extractor, standard);
-        ASSERT_EQ(extracted.fastOk, extracted.standardOk) << text << ", chunk " << chunk;
-        ASSERT_TRUE(extracted.sameValue) << text << ", chunk " << chunk << ", step " << step;
-        ASSERT_EQ(fast.rdstate(), standard.rdstate()) << text << ", chunk " << chunk;
-      }
+      expectSameTokens(text, {chunk, FileInput::kCapacity},
+                       [first](unsigned step) { return 2 - (step + first) % 2; });
     }
   }
+  expectSameTokens(text, {0, 1}, [](unsigned step) { return 2 - step % 2; });
 }
 
 // At the edges of the exact conversion, on both sides, and cut by refills
 // everywhere: mantissas of 15 to 25 digits near and past 2^53 and 2^64,
 // exponents of 1 to 25 digits, and powers of ten at the ends of the table
 // of exact ones.
-TEST(ExtractNumberTest, MatchesTheStreamAtTheEdgesOfTheExactConversion) {
+TEST(ReadNumberTest, MatchesTheStreamAtTheEdgesOfTheExactConversion) {
   std::vector<std::string> cases;
   for (const char* mantissa :
        {"9007199254740991", "9007199254740992", "9007199254740993", "9007199254740994",
@@ -278,18 +297,20 @@ TEST(ExtractNumberTest, MatchesTheStreamAtTheEdgesOfTheExactConversion) {
 }
 
 // Words and number texts that run past refills of every length, up to
-// the end of the input.
-TEST(ExtractTest, TokensCutByARefillAtEveryPosition) {
+// the end of the input; numbers with a sign that leave the exact
+// conversion (a large exponent, a mantissa beyond 19 digits).
+TEST(TokensTest, TokensCutByTheWindowAtEveryPosition) {
   for (const char* text :
-       {"Adro 12.5 Tolven -0.25e+3", "x1 1e", "name 1.", "n +", "long_name_of_28_bytes_or_so 7"}) {
+       {"Adro 12.5 Tolven -0.25e+3", "x1 1e", "name 1.", "n +", "long_name_of_28_bytes_or_so 7",
+        "a -1e400 b +1.5e-320 c", "d -123456789012345678901.5 e +98765432109876543210"}) {
     expectSameThroughEveryCut(text);
   }
 }
 
 // Names are scanned eight bytes at a time: a whitespace byte, or a control
 // byte that belongs to the name, at every position of a block, and blocks
-// that cross the buffer's refills, end the name where >> ends it.
-TEST(ExtractTest, WordsEndAtTheirFirstWhitespaceWherever) {
+// that cross the window's end, end the name where >> ends it.
+TEST(TokensTest, WordsEndAtTheirFirstWhitespaceWherever) {
   const char stops[] = {' ',    '\t',   '\n',   '\v',   '\f', '\r',   '\0',
                         '\x01', '\x08', '\x0e', '\x1f', '!',  '\x80', '\xff'};
   for (const std::size_t chunk : {0U, 5U, 64U, 4096U}) {
@@ -298,121 +319,26 @@ TEST(ExtractTest, WordsEndAtTheirFirstWhitespaceWherever) {
         std::string text(24, 'w');
         text[at] = stop;
         text += " tail";
-        std::istringstream standard(text);
-        ChunkedBuffer buffer(text, chunk);
-        std::istream fast(&buffer);
-        for (unsigned step = 0; standard; ++step) {
-          const BothExtracted extracted = extractBoth(1, fast, standard);
-          ASSERT_EQ(extracted.fastOk, extracted.standardOk) << at << " " << int{stop};
-          ASSERT_TRUE(extracted.sameValue)
-              << "chunk " << chunk << ", byte " << int{stop} << " at " << at << ", step " << step;
-        }
+        expectSameTokens(text, {chunk, FileInput::kCapacity}, [](unsigned) { return 1U; });
       }
     }
   }
 }
 
-// The same extractions through buffers that hand the text out 0 (no get
-// area), 1, 2, 3 or 7 characters at a time, against >> on a string stream:
-// results, values, states and positions agree at every step.
-TEST(ExtractTest, ReadsThroughAnyBufferShape) {
-  const std::string text =
-      "A  Adro 100.25\nD 1e3 Adro\n\tW -0.5e-2 Tolven R x O\r\n"
-      "A long_name_past_the_chunks 12345678901234567890 D . n W 1e";
-  for (const std::size_t chunk : {0U, 1U, 2U, 3U, 7U}) {
-    std::istringstream standard(text);
-    ChunkedBuffer buffer(text, chunk);
-    std::istream fast(&buffer);
-    for (unsigned step = 0; standard; ++step) {
-      const BothExtracted extracted = extractBoth(step % 3, fast, standard);
-      ASSERT_EQ(extracted.fastOk, extracted.standardOk) << "chunk " << chunk << ", step " << step;
-      ASSERT_TRUE(extracted.sameValue) << "chunk " << chunk << ", step " << step;
-      ASSERT_EQ(fast.rdstate(), standard.rdstate()) << "chunk " << chunk << ", step " << step;
-      ASSERT_EQ(fast.tellg(), standard.tellg()) << "chunk " << chunk << ", step " << step;
-    }
-  }
-}
-
-// The same extractions by one extractor for all of them, as the command
-// loop makes them: the fast paths and the character-at-a-time path take
-// turns on one cursor. Results, values and states agree at every step; the
-// position and the line count, once the extractor has ended.
-TEST(ExtractTest, OneExtractorReadsThroughAnyBufferShape) {
+// Characters, words and numbers in every order through windows of every
+// shape: a byte at a time up to seven, whole, and windows of one and two
+// bytes that must grow for each longer token.
+TEST(TokensTest, ReadThroughAnyWindowShape) {
   const std::string text =
       "A  Adro 100.25\nD 1e3 Adro\n\tW -0.5e-2 Tolven R x O\r\n"
       "A long_name_past_the_chunks 12345678901234567890\n\n D . n W 1e";
-  for (const std::size_t chunk : {0U, 1U, 2U, 3U, 7U, 4096U}) {
+  for (const Cut& cut : {Cut{0, FileInput::kCapacity}, Cut{1, FileInput::kCapacity},
+                         Cut{2, FileInput::kCapacity}, Cut{3, FileInput::kCapacity},
+                         Cut{7, FileInput::kCapacity}, Cut{0, 1}, Cut{3, 2}}) {
     for (unsigned shift = 0; shift < 3; ++shift) {
-      std::istringstream standard(text);
-      ChunkedBuffer buffer(text, chunk);
-      std::istream fast(&buffer);
-      long lines = 0;
-      {
-        Extractor extractor(fast);
-        for (unsigned step = 0; standard; ++step) {
-          const BothExtracted extracted = extractBoth((step + shift) % 3, extractor, standard);
-          ASSERT_EQ(extracted.fastOk, extracted.standardOk)
-              << "chunk " << chunk << ", step " << step;
-          ASSERT_TRUE(extracted.sameValue) << "chunk " << chunk << ", step " << step;
-          ASSERT_EQ(fast.rdstate(), standard.rdstate()) << "chunk " << chunk << ", step " << step;
-        }
-        lines = extractor.lineNumber();
-      }
-      standard.clear();
-      fast.clear();
-      const std::streamoff at = standard.tellg() < 0 ? static_cast<std::streamoff>(text.size())
-                                                     : std::streamoff{standard.tellg()};
-      EXPECT_EQ(fast.tellg(), standard.tellg()) << "chunk " << chunk;
-      EXPECT_EQ(lineNumber(fast), lines) << "chunk " << chunk;
-      EXPECT_EQ(lines, 1 + std::count(text.begin(), text.begin() + at, '\n')) << "chunk " << chunk;
+      expectSameTokens(text, cut, [shift](unsigned step) { return (step + shift) % 3; });
     }
   }
-}
-
-// A buffer whose read fails part way, as a file's does on an I/O error:
-// the extraction that meets the failure fails and leaves the stream bad, as
-// >> does, and no exception gets out.
-TEST(ExtractTest, AFailingReadLeavesTheStreamBad) {
-  const std::string text = "A Adro 12.5 D 7 Adro";
-  for (const std::size_t chunk : {0U, 1U, 4U}) {
-    for (std::size_t failAt = 0; failAt <= text.size(); ++failAt) {
-      ChunkedBuffer fastBuffer(text, chunk, failAt);
-      ChunkedBuffer standardBuffer(text, chunk, failAt);
-      std::istream fast(&fastBuffer);
-      std::istream standard(&standardBuffer);
-      for (unsigned step = 0; standard; ++step) {
-        const BothExtracted extracted = extractBoth(step % 3, fast, standard);
-        ASSERT_EQ(extracted.fastOk, extracted.standardOk)
-            << "fail at " << failAt << ", step " << step;
-        ASSERT_EQ(fast.bad(), standard.bad()) << "fail at " << failAt << ", step " << step;
-        ASSERT_EQ(fast.fail(), standard.fail()) << "fail at " << failAt << ", step " << step;
-      }
-    }
-  }
-}
-
-// A stream that is not good fails each extraction at once, as >> does,
-// without touching its buffer, even when it has none.
-TEST(ExtractTest, AStreamThatIsNotGoodFailsAtOnce) {
-  std::istream none(nullptr);
-  std::istream standard(nullptr);
-  char c = '?';
-  std::string word;
-  double number = 1.5;
-  EXPECT_FALSE(extractChar(none, c));
-  EXPECT_FALSE(extractWord(none, word));
-  EXPECT_FALSE(extractNumber(none, number));
-  standard >> c;
-  EXPECT_EQ(none.rdstate(), standard.rdstate());
-  EXPECT_EQ(c, '?');
-  EXPECT_EQ(number, 1.5);
-
-  std::istringstream failed("7 8");
-  failed.setstate(std::ios_base::failbit);
-  EXPECT_FALSE(extractNumber(failed, number));
-  EXPECT_EQ(failed.tellg(), -1);  // tellg() on a failed stream
-  failed.clear();
-  EXPECT_EQ(failed.tellg(), 0);  // nothing was read
 }
 
 }  // namespace

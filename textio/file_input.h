@@ -63,7 +63,8 @@ class FileInput {
   void take(const char* to);
 
   // Reads more text after the window's. False when none came: the input
-  // has ended, or its read failed (error() tells).
+  // has ended, or its read failed (error() tells). Either way the text may
+  // have moved.
   bool refill();
 
   // Whether the input has ended: no refill will bring more text.
