@@ -1,7 +1,8 @@
 // A library for LD_PRELOAD that makes read(2) of one file fail part way:
 // once BANK_FAIL_READ_AFTER bytes of the file named BANK_FAIL_READ_FILE have
-// been read, every further read of it fails with EIO. Reads of anything
-// else go through untouched.
+// been read, every further read of it fails with the errno
+// BANK_FAIL_READ_ERRNO (EIO when unset). Reads of anything else go through
+// untouched.
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@ struct Target {
   dev_t device = 0;
   ino_t inode = 0;
   std::size_t limit = 0;
+  int error = EIO;
 };
 
 const Target& target() {
@@ -29,7 +31,9 @@ const Target& target() {
     const char* after = std::getenv("BANK_FAIL_READ_AFTER");
     struct stat status {};
     if (file == nullptr || after == nullptr || ::stat(file, &status) != 0) return found;
-    found = {true, status.st_dev, status.st_ino, std::strtoul(after, nullptr, 10)};
+    const char* error = std::getenv("BANK_FAIL_READ_ERRNO");
+    found = {true, status.st_dev, status.st_ino, std::strtoul(after, nullptr, 10),
+             error != nullptr ? std::atoi(error) : EIO};
     return found;
   }();
   return chosen;
@@ -48,7 +52,7 @@ extern "C" ssize_t read(int fd, void* buf, std::size_t nbytes) {  // the names o
   static std::size_t passed = 0;  // bytes of the target read so far
   if (!isTarget(fd)) return next(fd, buf, nbytes);
   if (passed >= target().limit) {
-    errno = EIO;
+    errno = target().error;
     return -1;
   }
   const std::size_t room = target().limit - passed;

@@ -146,10 +146,11 @@ TEST_F(SurroundingsTest, NothingIsWrittenAfterAFailedWrite) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
-// A read that fails part way through the command file: the commands read
-// whole before it run, the one it cuts short does not, the demonstration
-// follows, and the run ends in status 1.
-TEST_F(SurroundingsTest, AReadErrorPartWayEndsTheCommandPhaseAndSaysSo) {
+// A read that fails, at the first read or part way through the command
+// file: the commands read whole before it run, the one it cuts short does
+// not, the demonstration follows, and the run ends in status 1 with the
+// read's own reason.
+TEST_F(SurroundingsTest, AReadErrorEndsTheCommandPhaseAndSaysWhy) {
   const std::size_t cut = 4096;
   std::string commands;
   for (int i = 0; commands.size() < cut - 30; ++i) {  // lines of at most 22 bytes
@@ -164,18 +165,32 @@ TEST_F(SurroundingsTest, AReadErrorPartWayEndsTheCommandPhaseAndSaysSo) {
       std::count(commands.begin(), commands.begin() + static_cast<long>(lastWhole), '\n') + 1;
   const fs::path file = dir_ / "commands";
   writeFile(file, commands);
-  const std::string inject = "LD_PRELOAD='" + std::string(READ_ERROR_PRELOAD) +
-                             "' BANK_FAIL_READ_FILE='" + file.string() +
-                             "' BANK_FAIL_READ_AFTER=" + std::to_string(cut);
-
-  const ProgramRun run = runTyping(file.string() + "\n", "true", inject);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "bank: cannot read command file '" + file.string() + "': Input/output error\n");
-  const std::string want = "Enter filename: " + modelCommandOutput(commands.substr(0, lastWhole)) +
-                           "Command R on line " + std::to_string(cutLine) +
-                           " not executed: missing or invalid operand\n" + demonstration();
-  EXPECT_TRUE(run.out == want) << run.out.substr(0, 300);
+  const std::string partWay = modelCommandOutput(commands.substr(0, lastWhole)) +
+                              "Command R on line " + std::to_string(cutLine) +
+                              " not executed: missing or invalid operand\n";
+  const struct {
+    std::size_t after;  // bytes read before the failure
+    int error;
+    const char* reason;
+    std::string output;
+  } cases[] = {
+      {0, EIO, "Input/output error", ""},
+      {0, EACCES, "Permission denied", ""},
+      {cut, EIO, "Input/output error", partWay},
+      {cut, ENOMEM, "Cannot allocate memory", partWay},
+  };
+  for (const auto& c : cases) {
+    const std::string inject = "LD_PRELOAD='" + std::string(READ_ERROR_PRELOAD) +
+                               "' BANK_FAIL_READ_FILE='" + file.string() +
+                               "' BANK_FAIL_READ_AFTER=" + std::to_string(c.after) +
+                               " BANK_FAIL_READ_ERRNO=" + std::to_string(c.error);
+    const ProgramRun run = runTyping(file.string() + "\n", "true", inject);
+    EXPECT_EQ(run.status, 1) << c.reason;
+    EXPECT_EQ(run.err, "bank: cannot read command file '" + file.string() + "': " + c.reason + "\n");
+    const std::string want = "Enter filename: " + c.output + demonstration();
+    EXPECT_TRUE(run.out == want) << c.reason << ", after " << c.after << ": "
+                                 << run.out.substr(0, 300);
+  }
 }
 
 // The program with its command file a FIFO that the test writes a piece at
@@ -285,6 +300,34 @@ TEST_F(SurroundingsTest, EachLineArrivesInOneWriteAsItsCommandRuns) {
   std::string rest;
   for (std::string packet; !(packet = run.nextWrite()).empty();) {
     EXPECT_EQ(packet.find('\n'), packet.size() - 1) << "not one line: " << packet;
+    rest += packet;
+    if (rest.size() == demonstration().size()) break;
+  }
+  EXPECT_EQ(rest, demonstration());
+  EXPECT_EQ(run.finish(), 0);
+}
+
+// A line longer than the writer's buffer is written whole as soon as its
+// command has run, before the program reads on.
+TEST_F(SurroundingsTest, ALongLineIsOutBeforeTheProgramReadsOn) {
+  LiveRun run(dir_);
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.nextWrite(), "Enter filename: ");
+  run.openCommandFile();
+  const std::string name(10000, 'n');
+  run.sendCommands("A " + name + " 1\n");
+  const std::string want = "Inserted " + name + " with balance of 1, the map has now 1 item(s)\n";
+  std::string got;
+  while (got.size() < want.size()) {
+    const std::string packet = run.nextWrite();  // the pipe's packets are smaller than the line
+    if (packet.empty()) break;
+    got += packet;
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(run.quiet());
+  run.closeCommandFile();
+  std::string rest;
+  for (std::string packet; !(packet = run.nextWrite()).empty();) {
     rest += packet;
     if (rest.size() == demonstration().size()) break;
   }
