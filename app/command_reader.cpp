@@ -61,10 +61,10 @@ class OperandScan {
   // number) is no number.
   bool name(std::string_view& name) {
     if (!start()) return false;
-    const char* const end = wordEnd(next_, last_);
-    if (cutAt(end)) return false;
-    name = std::string_view(next_, static_cast<std::size_t>(end - next_));
-    next_ = end;
+    const char* const stop = wordEnd(next_, last_);
+    if (cutAt(stop)) return false;
+    name = std::string_view(next_, static_cast<std::size_t>(stop - next_));
+    next_ = stop;
     return true;
   }
   bool number(double& number) {

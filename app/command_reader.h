@@ -49,8 +49,7 @@ class CommandReader {
 
   // findTogetherFrom: the map size from which runs are found together (a
   // test's may be small, so that runs meet small maps too).
-  CommandReader(FileInput& input, const Map& map,
-                std::int32_t findTogetherFrom = kFindTogetherFrom)
+  CommandReader(FileInput& input, const Map& map, std::int32_t findTogetherFrom = kFindTogetherFrom)
       : input_(input), map_(map), findTogetherFrom_(findTogetherFrom) {}
   CommandReader(const CommandReader&) = delete;
   CommandReader& operator=(const CommandReader&) = delete;
@@ -76,8 +75,8 @@ class CommandReader {
   FileInput& input_;
   const Map& map_;
   const std::int32_t findTogetherFrom_;
-  long lineEnds_ = 0;    // the line feeds of the text taken so far
-  bool failed_ = false;  // a command could not be read: none follows
+  long lineEnds_ = 0;                    // the line feeds of the text taken so far
+  bool failed_ = false;                  // a command could not be read: none follows
   Command held_[Map::kMaxFindTogether];  // the run being handed out
   std::size_t heldCount_ = 0;
   std::size_t heldNext_ = 0;  // the next of them to hand out

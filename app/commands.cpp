@@ -104,8 +104,7 @@ void read(std::istream& input, double& number) { input >> number; }
 // A handler's command of letter with its operands read from input, in
 // order; false when they could not be read.
 template <typename First, typename Second>
-bool readCommand(std::istream& input, char letter, First& first, Second& second,
-                 Command& command) {
+bool readCommand(std::istream& input, char letter, First& first, Second& second, Command& command) {
   read(input, first);
   read(input, second);
   command.letter = letter;

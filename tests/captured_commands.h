@@ -19,7 +19,7 @@
 
 // How the text reaches the reader, and how large a map must be for runs.
 struct Reading {
-  std::size_t chunk = 0;  // bytes a read at the most; 0: as many as fit
+  std::size_t chunk = 0;                        // bytes a read at the most; 0: as many as fit
   std::size_t capacity = FileInput::kCapacity;  // the window's first size
   std::int32_t findTogetherFrom = CommandReader::kFindTogetherFrom;
 };

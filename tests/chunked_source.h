@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -39,7 +38,7 @@ class ChunkedSource {
     }
     std::size_t count = std::min({most, self.text_.size() - self.next_, self.failAt_ - self.next_});
     if (self.chunk_ > 0) count = std::min(count, self.chunk_);
-    if (count > 0) std::memcpy(into, self.text_.data() + self.next_, count);
+    self.text_.copy(into, count, self.next_);
     self.next_ += count;
     return static_cast<ssize_t>(count);
   }

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "app/command_reader.h"
 #include "fuzz/command_model.h"
@@ -103,8 +103,9 @@ TEST(CommandsTest, ACommandCutShortByAFailingReadIsNotExecuted) {
       {"inside a name", file.find("dros\nO"), EIO, added + notExecuted('R', 3)},
       {"inside a name, another errno", file.find("dros\nO"), ENOMEM, added + notExecuted('R', 3)},
       {"inside a number", file.find(" 2\n") + 1, EACCES, kAddedAdro + notExecuted('A', 2)},
-      {"between commands", file.find("O\n"), EINVAL, added + "Adros was removed, the map has now "
-                                                           "1 item(s)\n"},
+      {"between commands", file.find("O\n"), EINVAL,
+       added + "Adros was removed, the map has now "
+               "1 item(s)\n"},
   };
   for (const auto& c : cases) {
     for (const Reading& shape : kShapes) {
@@ -125,15 +126,15 @@ TEST(CommandsTest, ACommandCutShortByAFailingReadIsNotExecuted) {
 TEST(CommandsTest, TokensCutByTheWindowAreReadWhole) {
   constexpr std::size_t kWindow = 64;
   std::vector<std::string> files;
-  for (const std::size_t length : {std::size_t{255}, std::size_t{256}, std::size_t{257},
-                                   kWindow - 1, kWindow, kWindow + 1}) {
+  for (const std::size_t length :
+       {std::size_t{255}, std::size_t{256}, std::size_t{257}, kWindow - 1, kWindow, kWindow + 1}) {
     const std::string name(length, 'n');
-    files.push_back("A " + name + " 3\nD -1.5e-2 " + name + "\nR " + name + "\nO");
+    files.emplace_back("A " + name + " 3\nD -1.5e-2 " + name + "\nR " + name + "\nO");
   }
-  files.push_back("A a 0 D -123456789012345678901234.5 a W +1e-300 a W -7e+400 a O");
-  files.push_back("A a 0 D +9007199254740993e-22 a W -0.000000000000001e300 a O");
-  files.push_back("A Adro 12.5\nA Bea abc O\nD 1 Adro");
-  files.push_back("A Adro 12.5\nA Bea 1e999\nO");
+  files.emplace_back("A a 0 D -123456789012345678901234.5 a W +1e-300 a W -7e+400 a O");
+  files.emplace_back("A a 0 D +9007199254740993e-22 a W -0.000000000000001e300 a O");
+  files.emplace_back("A Adro 12.5\nA Bea abc O\nD 1 Adro");
+  files.emplace_back("A Adro 12.5\nA Bea 1e999\nO");
   for (const std::string& file : files) {
     const std::string want = modelCommandOutput(file);
     for (std::size_t chunk = 1; chunk <= 70; ++chunk) {

@@ -31,8 +31,7 @@ class Packets {
   std::vector<std::string> writes() const {
     std::vector<std::string> seen;
     std::string packet(1 << 16, '\0');
-    for (ssize_t got = 0;
-         (got = recv(ends_[0], packet.data(), packet.size(), MSG_DONTWAIT)) > 0;) {
+    for (ssize_t got = 0; (got = recv(ends_[0], packet.data(), packet.size(), MSG_DONTWAIT)) > 0;) {
       seen.emplace_back(packet.data(), static_cast<std::size_t>(got));
     }
     return seen;
@@ -54,6 +53,7 @@ TEST(LineWriterTest, EachLineLeavesInOneWriteOfItsOwn) {
   out.writeLine("Bank Accounts: ");
   EXPECT_EQ(packets.writes(),
             (std::vector<std::string>{"Enter filename: ",
+                                      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line
                                       "Inserted Adro with balance of 125.5, the map has now 1 "
                                       "item(s)\n",
                                       longName + " deposit of 1e-05 successful\n",
@@ -80,8 +80,7 @@ TEST(LineWriterTest, AFailedWriteKeepsWhyAndStopsEveryWriteAfterIt) {
   int pipeEnds[2];
   ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC), 0);
   const std::string filler(static_cast<std::size_t>(fcntl(pipeEnds[1], F_GETPIPE_SZ)), 'f');
-  ASSERT_EQ(write(pipeEnds[1], filler.data(), filler.size()),
-            static_cast<ssize_t>(filler.size()));
+  ASSERT_EQ(write(pipeEnds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
   LineWriter out(pipeEnds[1]);
   out.writeLine("refused");
   EXPECT_EQ(out.error(), EAGAIN);

@@ -186,7 +186,8 @@ TEST_F(SurroundingsTest, AReadErrorEndsTheCommandPhaseAndSaysWhy) {
                                " BANK_FAIL_READ_ERRNO=" + std::to_string(c.error);
     const ProgramRun run = runTyping(file.string() + "\n", "true", inject);
     EXPECT_EQ(run.status, 1) << c.reason;
-    EXPECT_EQ(run.err, "bank: cannot read command file '" + file.string() + "': " + c.reason + "\n");
+    EXPECT_EQ(run.err,
+              "bank: cannot read command file '" + file.string() + "': " + c.reason + "\n");
     const std::string want = "Enter filename: " + c.output + demonstration();
     EXPECT_TRUE(run.out == want) << c.reason << ", after " << c.after << ": "
                                  << run.out.substr(0, 300);

@@ -332,9 +332,9 @@ TEST(TokensTest, ReadThroughAnyWindowShape) {
   const std::string text =
       "A  Adro 100.25\nD 1e3 Adro\n\tW -0.5e-2 Tolven R x O\r\n"
       "A long_name_past_the_chunks 12345678901234567890\n\n D . n W 1e";
-  for (const Cut& cut : {Cut{0, FileInput::kCapacity}, Cut{1, FileInput::kCapacity},
-                         Cut{2, FileInput::kCapacity}, Cut{3, FileInput::kCapacity},
-                         Cut{7, FileInput::kCapacity}, Cut{0, 1}, Cut{3, 2}}) {
+  for (const Cut& cut :
+       {Cut{0, FileInput::kCapacity}, Cut{1, FileInput::kCapacity}, Cut{2, FileInput::kCapacity},
+        Cut{3, FileInput::kCapacity}, Cut{7, FileInput::kCapacity}, Cut{0, 1}, Cut{3, 2}}) {
     for (unsigned shift = 0; shift < 3; ++shift) {
       expectSameTokens(text, cut, [shift](unsigned step) { return (step + shift) % 3; });
     }

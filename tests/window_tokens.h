@@ -38,9 +38,8 @@ class WindowTokens {
   }
   bool extractWord(std::string& word) {
     if (!skipSpaces()) return false;
-    const char* const end = scanWhole([](const char* first, const char* last) {
-      return wordEnd(first, last);
-    });
+    const char* const end =
+        scanWhole([](const char* first, const char* last) { return wordEnd(first, last); });
     word.assign(input_.next(), end);
     take(end);
     return true;

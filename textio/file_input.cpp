@@ -65,7 +65,7 @@ char* FileInput::makeRoom() {
   const auto kept = static_cast<std::size_t>(end_ - next_);
   if (buffer_ == nullptr) {
     buffer_.reset(new char[capacity_]);  // NOLINT(*-avoid-c-arrays): unfilled
-  } else if (kept == capacity_) {  // the text kept fills the window: it grows
+  } else if (kept == capacity_) {        // the text kept fills the window: it grows
     std::unique_ptr<char[]> larger(new char[capacity_ * 2]);  // NOLINT(*-avoid-c-arrays)
     std::memcpy(larger.get(), next_, kept);
     buffer_ = std::move(larger);
