@@ -14,6 +14,7 @@ enum class Operands : unsigned char { kNotACommand, kNone, kName, kNameNumber, k
 struct Grammar {
   Operands operands = Operands::kNotACommand;
   bool findsAccount = false;  // its name must name an account in the map
+  bool changesMap = false;    // it may add or remove its name's entry
 };
 
 // The command letters.
@@ -22,9 +23,9 @@ struct CommandLetter {
   Grammar grammar;  // cppcheck-suppress unusedStructMember
 };
 constexpr CommandLetter kCommandLetters[] = {
-    {'A', {Operands::kNameNumber, false}}, {'D', {Operands::kNumberName, true}},
-    {'W', {Operands::kNumberName, true}},  {'R', {Operands::kName, false}},
-    {'O', {Operands::kNone, false}},
+    {'A', {Operands::kNameNumber, false, true}}, {'D', {Operands::kNumberName, true, false}},
+    {'W', {Operands::kNumberName, true, false}}, {'R', {Operands::kName, false, true}},
+    {'O', {Operands::kNone, false, false}},
 };
 
 // The same, by the value of the byte.
@@ -37,6 +38,12 @@ constexpr std::array<Grammar, 256> kGrammars = [] {
 }();
 
 const Grammar& grammarOf(char letter) { return kGrammars[static_cast<unsigned char>(letter)]; }
+
+// Whether a command of this letter has a name to find, and so joins a run.
+bool hasName(char letter) {
+  const Operands operands = grammarOf(letter).operands;
+  return operands != Operands::kNotACommand && operands != Operands::kNone;
+}
 
 // The first command letter in [first, last), or last: whitespace, and any
 // other character where a letter is expected, are skipped. Adds the line
@@ -129,17 +136,17 @@ Command startCommand(char letter, long line) {
 
 bool CommandReader::next(Command& command) {
   if (heldNext_ != heldCount_) {
-    command = held_[heldNext_++];
+    handOut(command);
     return true;
   }
   const char* const letter = failed_ ? nullptr : findLetter();
   if (letter == nullptr) return false;
   readCommand(letter, command);
-  if (!command.readable || !grammarOf(command.letter).findsAccount) return true;
-  if (map_.size() < findTogetherFrom_) {
-    command.account = map_.find(command.name);
-  } else {
+  if (!command.readable || !hasName(command.letter)) return true;
+  if (map_.size() >= findTogetherFrom_) {
     holdRun(command);
+  } else if (grammarOf(command.letter).findsAccount) {
+    command.account = map_.find(command.name);
   }
   return true;
 }
@@ -181,7 +188,7 @@ void CommandReader::readCommand(const char* letter, Command& command) {
 bool CommandReader::readInRun(Command& command) {
   long lineEnds = 0;
   const char* const letter = letterAt(input_.next(), input_.end(), lineEnds);
-  if (letter == input_.end() || !grammarOf(*letter).findsAccount) return false;
+  if (letter == input_.end() || !hasName(*letter)) return false;
   command = startCommand(*letter, lineEnds_ + lineEnds + 1);
   OperandScan scan(letter + 1, input_.end(), input_.ended());
   if (!scanOperands(scan, command) || scan.cut()) return false;
@@ -194,15 +201,35 @@ bool CommandReader::readInRun(Command& command) {
 void CommandReader::holdRun(Command& first) {
   held_[0] = first;
   heldCount_ = 1;
-  while (heldCount_ < Map::kMaxFindTogether && readInRun(held_[heldCount_])) ++heldCount_;
-  std::string_view names[Map::kMaxFindTogether];
-  Account* accounts[Map::kMaxFindTogether];
+  while (heldCount_ < kLookAhead && readInRun(held_[heldCount_])) ++heldCount_;
+  std::string_view names[kLookAhead];
+  Account* accounts[kLookAhead];
   for (std::size_t i = 0; i < heldCount_; ++i) names[i] = held_[i].name;
   map_.findEach(names, accounts, heldCount_);
   // The accounts, too, are far apart in memory: they are asked for
   // together, before the first is changed.
-  for (std::size_t i = 0; i < heldCount_; ++i) __builtin_prefetch(accounts[i]);
-  for (std::size_t i = 0; i < heldCount_; ++i) held_[i].account = accounts[i];
-  first = held_[0];
-  heldNext_ = 1;
+  for (std::size_t i = 0; i < heldCount_; ++i) {
+    if (!grammarOf(held_[i].letter).findsAccount) continue;
+    __builtin_prefetch(accounts[i]);
+    held_[i].account = accounts[i];
+    findAgain_[i] = followsAChangeOf(i);
+  }
+  heldNext_ = 0;
+  handOut(first);
+}
+
+bool CommandReader::followsAChangeOf(std::size_t at) const {
+  const std::string_view name = held_[at].name;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (grammarOf(held_[i].letter).changesMap && held_[i].name == name) return true;
+  }
+  return false;
+}
+
+void CommandReader::handOut(Command& command) {
+  command = held_[heldNext_];
+  // The commands before it in the run have been executed: an A or an R of
+  // the same name may have added or removed the account found.
+  if (findAgain_[heldNext_]) command.account = map_.find(command.name);
+  findAgain_[heldNext_++] = false;
 }

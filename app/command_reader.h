@@ -16,15 +16,19 @@
 // which keeps the command's text from its letter on; so every token is
 // read whole, by one grammar (textio/tokens.h), and nothing is copied.
 //
-// Finding together: in a map of kFindTogetherFrom entries or more, a D or
-// W command starts a run of the D and W commands that follow it in the
-// text already read (up to Map::kMaxFindTogether in all; the reader never
-// waits for more input to make a run longer). Their accounts are found
-// with one Map::findEach(), whose walks overlap their waits for memory,
-// and the commands are then handed out one by one. They do not change the
-// map, so the accounts found stay right until the run is over; and as no
-// more input is read meanwhile, every command read before the program
-// waits for input is handed out before it waits.
+// Finding together: in a map of kFindTogetherFrom entries or more, a
+// command with a name (A, D, W or R) starts a run of such commands that
+// follow it in the text already read, up to kLookAhead in all; an O, a
+// command that cannot be read, or the end of the text read so far ends it
+// (the reader never waits for more input to make a run longer). All the
+// names of a run are looked up with one Map::findEach(), whose walks
+// overlap their waits for memory; the commands are then handed out one by
+// one, D and W with the account found, while A and R walk paths that are
+// in the caches now. A D or W that follows an A or R of the same name in
+// its run looks its account up again when it is handed out, once the
+// commands before it have run: the account found may be gone, or the name
+// new. As no more input is read meanwhile, every command read before the
+// program waits for input is handed out before it waits.
 //
 // Refers to the input and the map, which must outlive it; nothing else may
 // read the input meanwhile, and only the commands handed out may change
@@ -42,10 +46,12 @@
 
 class CommandReader {
  public:
-  // The map size from which runs of D and W commands are found together:
-  // a map whose nodes (64 bytes each) outgrow the per-core caches. Below
-  // it the nodes are at hand, and runs would only cost instructions.
+  // The map size from which runs of commands are found together: a map
+  // whose nodes (64 bytes each) outgrow the per-core caches. Below it the
+  // nodes are at hand, and runs would only cost instructions.
   static constexpr std::int32_t kFindTogetherFrom = 1 << 14;
+  // The most commands of a run.
+  static constexpr std::size_t kLookAhead = Map::kMaxFindTogether;
 
   // findTogetherFrom: the map size from which runs are found together (a
   // test's may be small, so that runs meet small maps too).
@@ -66,18 +72,23 @@ class CommandReader {
   // while its text may go on past the window's end.
   void readCommand(const char* letter, Command& command);
   // Reads the next command from the text already read alone, for a run:
-  // false, taking nothing, when no D or W command lies there whole.
+  // false, taking nothing, when no command with a name lies there whole.
   bool readInRun(Command& command);
-  // Makes a run that begins with first, finds its accounts, and hands out
+  // Makes a run that begins with first, finds its names, and hands out
   // its first command as first.
   void holdRun(Command& first);
+  // Whether an A or an R before the run's command at shares its name.
+  bool followsAChangeOf(std::size_t at) const;
+  // Hands out the run's next command.
+  void handOut(Command& command);
 
   FileInput& input_;
   const Map& map_;
   const std::int32_t findTogetherFrom_;
-  long lineEnds_ = 0;                    // the line feeds of the text taken so far
-  bool failed_ = false;                  // a command could not be read: none follows
-  Command held_[Map::kMaxFindTogether];  // the run being handed out
+  long lineEnds_ = 0;                // the line feeds of the text taken so far
+  bool failed_ = false;              // a command could not be read: none follows
+  Command held_[kLookAhead];         // the run being handed out
+  bool findAgain_[kLookAhead] = {};  // whose account is looked up as it is handed out
   std::size_t heldCount_ = 0;
   std::size_t heldNext_ = 0;  // the next of them to hand out
 };

@@ -158,8 +158,11 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
   std::string accounts;
   for (int i = 0; i < kAccounts; ++i) accounts += "A n" + std::to_string(i) + " 1\n";
   std::string longRun;
-  for (int i = 0; i < 21; ++i)
-    longRun += (i % 3 == 0 ? "W 0.5 n" : "D 2 n") + std::to_string(i * 37) + "\n";
+  const char* const kinds[] = {"W 0.5 ", "D 2 ", "R ", "D 1 ", "A ", "W 3 "};
+  for (std::size_t i = 0; i < 2 * CommandReader::kLookAhead + 5; ++i) {
+    const std::string name = "n" + std::to_string(i % 5 * 37);  // names again in one run
+    longRun += kinds[i % 6] + name + (i % 6 == 4 ? " 2\n" : "\n");
+  }
   const struct {
     const char* label;
     std::string commands;
@@ -176,6 +179,9 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
       {"one account, many times", "D 1 n1\nD 2 n1\nW 0.5 n1\nD 4 n1\nW 1 n1\nR n1\nO"},
       {"names that the next command adds", "D 1 new\nW 1 new\nA new 5\nD 2 new\nW 3 new\n"},
       {"names that the next command removes", "D 1 n8\nW 2 n8\nR n8\nW 1 n8\nD 1 n8\n"},
+      {"a name removed, added again and removed again",
+       "R n9\nA n9 7\nD 1 n9\nR n9\nW 1 n9\nA n9 3\nW 2 n9\nA n9 1\nO\nD 1 n9\n"},
+      {"a name added beyond either end", "A zzz 1\nD 1 zzz\nA \x01 2\nW 1 \x01\nR zzz\nD 1 zzz\n"},
   };
   std::string large;
   for (int i = 0; i < CommandReader::kFindTogetherFrom; ++i) {
