@@ -138,10 +138,20 @@ void execute(const Command& command, Map& map, LineWriter& out) {
   }
 }
 
-void runCommands(FileInput& input, Map& map, LineWriter& out, std::int32_t findTogetherFrom) {
+void runCommands(FileInput& input, Map& map, LineWriter& out, Progress& progress,
+                 std::int32_t findTogetherFrom) {
   CommandReader reader(input, map, findTogetherFrom);
   Command command;
-  while (reader.next(command)) execute(command, map, out);
+  for (long done = 1; reader.next(command); ++done) {
+    execute(command, map, out);
+    progress.tick(done);
+  }
+  progress.finish();
+}
+
+void runCommands(FileInput& input, Map& map, LineWriter& out, std::int32_t findTogetherFrom) {
+  Progress off;
+  runCommands(input, map, out, off, findTogetherFrom);
 }
 
 void writeListing(const Map& map, LineWriter& out) { listEntries(map, out); }

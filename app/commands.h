@@ -21,6 +21,7 @@
 #include "app/command.h"
 #include "app/command_reader.h"
 #include "app/line_writer.h"
+#include "app/progress.h"
 #include "textio/file_input.h"
 
 class Map;
@@ -30,8 +31,11 @@ class Map;
 void execute(const Command& command, Map& map, LineWriter& out);
 
 // Reads and executes the commands of input until no further command letter
-// can be read; runs of commands are found together in maps of
-// findTogetherFrom entries or more (see CommandReader).
+// can be read, telling progress of each; runs of commands are found
+// together in maps of findTogetherFrom entries or more (see CommandReader).
+void runCommands(FileInput& input, Map& map, LineWriter& out, Progress& progress,
+                 std::int32_t findTogetherFrom = CommandReader::kFindTogetherFrom);
+// The same, with no progress shown.
 void runCommands(FileInput& input, Map& map, LineWriter& out,
                  std::int32_t findTogetherFrom = CommandReader::kFindTogetherFrom);
 

@@ -3,8 +3,9 @@
 // exits.
 //
 // Standard output carries the program's text alone, every line of it
-// through one LineWriter. A failure of the surroundings goes to standard
-// error, one line each: a command file that cannot be opened (the run goes
+// through one LineWriter. Standard error shows a long run's progress where
+// a person watches it (see Progress), and each failure of the
+// surroundings, one line each: a command file that cannot be opened (the run goes
 // on with no command, and still exits 0), a command file whose read fails
 // (the command phase ends there; exit 1), and standard output that cannot
 // be written (the run goes on; exit 1).
@@ -19,6 +20,7 @@
 #include "app/commands.h"
 #include "app/demonstration.h"
 #include "app/line_writer.h"
+#include "app/progress.h"
 #include "map/map.h"
 #include "textio/file_input.h"
 
@@ -54,7 +56,8 @@ int main() {
 
   Map map;
   const AccountOwner accounts(map);
-  runCommands(inFile, map, out);
+  Progress progress(inFile);  // on standard error, for a long run watched
+  runCommands(inFile, map, out, progress);
   if (opened && inFile.error() != 0) {
     reportFailure("cannot read command file " + quoted(filename), inFile.error());
     status = 1;

@@ -33,6 +33,7 @@ bool FileInput::open(const std::string& path) {
   } else {
     descriptor_ = descriptor;
     ended_ = false;
+    if (S_ISREG(status.st_mode)) regularFileSize_ = status.st_size;
     return true;
   }
   return false;
@@ -58,6 +59,7 @@ bool FileInput::refill() {
     return false;
   }
   end_ = room + got;
+  bytesRead_ += static_cast<std::uint64_t>(got);
   return true;
 }
 

@@ -25,6 +25,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,11 @@ class FileInput {
   // have moved.
   bool refill();
 
+  // The bytes read so far, and the file's size when it is a regular file
+  // (-1 otherwise: a pipe, a device, another source).
+  std::uint64_t bytesRead() const { return bytesRead_; }
+  long long regularFileSize() const { return regularFileSize_; }
+
   // Whether the input has ended: no refill will bring more text.
   bool ended() const { return ended_; }
   // The errno of the failed open or read, or 0 while none failed.
@@ -83,6 +89,8 @@ class FileInput {
   int descriptor_ = -1;
   int error_ = 0;
   bool ended_;
+  long long regularFileSize_ = -1;
+  std::uint64_t bytesRead_ = 0;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // allocated at the first refill
   const char* next_ = nullptr;

@@ -1,0 +1,151 @@
+// The progress line of a long run, end to end, with standard error on a
+// pseudo-terminal: shown when standard output goes to a file and the
+// command file is a regular file, erased before the demonstration (so the
+// screen is clear while the program waits for its final character), and
+// never shown when standard output is the terminal too or the command file
+// is a pipe. Standard output is the same in every case.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "fuzz/command_model.h"
+#include "tests/program_run.h"
+
+namespace {
+
+using ProgressTest = ProgramTest;
+
+// The program with standard error on a pseudo-terminal, standard input a
+// pipe that the test holds open, and standard output a file or the same
+// terminal.
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& commandFile, const fs::path& out, bool outputToTerminal) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0 || pipe(input_) != 0) {
+      return;
+    }
+    const std::string side = ptsname(terminal_);
+    child_ = fork();
+    if (child_ == 0) {
+      const int screen = open(side.c_str(), O_RDWR);
+      const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(input_[0], 0);
+      dup2(outputToTerminal ? screen : file, 1);
+      dup2(screen, 2);
+      for (const int descriptor : {screen, file, terminal_, input_[0], input_[1]})
+        close(descriptor);
+      execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input_[0]);
+    const std::string typed = commandFile + "\n";
+    started_ = write(input_[1], typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+  ~TerminalRun() { finish(); }
+
+  bool started() const { return child_ > 0 && started_; }
+
+  // What reached the terminal until it stayed quiet for a while.
+  std::string screenUntilQuiet() const {
+    std::string text;
+    for (;;) {
+      pollfd ready{terminal_, POLLIN, 0};
+      if (poll(&ready, 1, 1500) != 1) return text;
+      char piece[4096];
+      const ssize_t got = read(terminal_, piece, sizeof piece);
+      if (got <= 0) return text;
+      text.append(piece, static_cast<std::size_t>(got));
+    }
+  }
+  // Whether the program is still running (waiting for its character).
+  bool running() const { return child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0; }
+
+  // Ends the run: standard input ends; returns the exit status.
+  int finish() {
+    if (child_ <= 0) return -1;
+    close(input_[1]);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    close(terminal_);
+    child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int terminal_ = -1;
+  int input_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool started_ = false;
+};
+
+// What a terminal shows on its last line: the text after the last carriage
+// return or line feed, as the lines drawn over each other leave it.
+std::string lastLine(const std::string& screen) {
+  const std::size_t at = screen.find_last_of("\r\n");
+  return at == std::string::npos ? screen : screen.substr(at + 1);
+}
+
+TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
+  // Names in ascending order make a chain, which lookups walk deep into:
+  // a run of a second or so, with little output.
+  constexpr int kNames = 20000;
+  const auto name = [](int i) {
+    const std::string digits = std::to_string(i);
+    return "n" + std::string(5 - digits.size(), '0') + digits;
+  };
+  std::string commands;
+  for (int i = 0; i < kNames; ++i) commands += "A " + name(i) + " 1\n";
+  for (int i = 0; i < kNames; ++i) commands += "D 2 " + name(i * 7919 % kNames) + "\n";
+  const fs::path file = dir_ / "commands";
+  writeFile(file, commands);
+  const std::string want = "Enter filename: " + modelCommandOutput(commands) + demonstration();
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  const struct {
+    const char* label;
+    std::string commandFile;
+    bool outputToTerminal;
+    bool shown;
+  } cases[] = {
+      {"output to a file", file.string(), false, true},
+      {"output to the terminal", file.string(), true, false},
+      {"a pipe as the command file", fifo.string(), false, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = dir_ / "out";
+    TerminalRun run(c.commandFile, out, c.outputToTerminal);
+    ASSERT_TRUE(run.started()) << c.label;
+    std::thread writer;
+    if (c.commandFile == fifo.string()) {
+      writer = std::thread([&fifo, &commands] { std::ofstream(fifo) << commands; });
+    }
+    const std::string screen = run.screenUntilQuiet();
+    if (writer.joinable()) writer.join();
+    EXPECT_TRUE(run.running()) << c.label << ": the program waits for its character";
+    const bool shown = screen.find("% of the command file read, ") != std::string::npos;
+    EXPECT_EQ(shown, c.shown) << c.label << ": " << screen.substr(0, 200);
+    if (!c.outputToTerminal) {
+      EXPECT_EQ(lastLine(screen).find_first_not_of(' '), std::string::npos)
+          << c.label << ": left on the screen: " << lastLine(screen);
+      EXPECT_EQ(shown ? "" : screen, "") << c.label << ": nothing else on standard error";
+    }
+    EXPECT_EQ(run.finish(), 0) << c.label;
+    if (!c.outputToTerminal) {
+      EXPECT_TRUE(readFile(out) == want) << c.label << ": standard output differs";
+    }
+  }
+}
+
+}  // namespace
