@@ -96,29 +96,23 @@ void list(const Map& map, Out& out) {
   listEntries(map, out);
 }
 
-// The operands of a handler over a stream, read as the command file's
-// grammar reads them: a name operand is one word, a number one double.
-void read(std::istream& input, std::string& name) { input >> name; }
-void read(std::istream& input, double& number) { input >> number; }
-
-// A handler's command of letter with its operands read from input, in
-// order; false when they could not be read.
-template <typename First, typename Second>
-bool readCommand(std::istream& input, char letter, First& first, Second& second, Command& command) {
-  read(input, first);
-  read(input, second);
+// The command of a handler over a stream, its operands read.
+Command handlerCommand(char letter, std::string_view name, double number) {
+  Command command;
   command.letter = letter;
-  command.readable = !input.fail();
-  return command.readable;
+  command.readable = true;
+  command.name = name;
+  command.number = number;
+  return command;
 }
 
 // A D or W command of a handler over a stream.
 void changeBalanceFrom(std::istream& input, const Map& map, char letter,
                        const MoneyCommand& money) {
-  Command command;
+  double amount = 0.0;
   std::string name;
-  if (!readCommand(input, letter, command.number, name, command)) return;
-  command.name = name;
+  if (!(input >> amount >> name)) return;
+  Command command = handlerCommand(letter, name, amount);
   command.account = map.find(name);
   StreamLines out{std::cout};
   changeBalance(command, money, out);
@@ -157,12 +151,11 @@ void runCommands(FileInput& input, Map& map, LineWriter& out, std::int32_t findT
 void writeListing(const Map& map, LineWriter& out) { listEntries(map, out); }
 
 void addAccount(std::istream& input, Map& map) {
-  Command command;
   std::string name;
-  if (!readCommand(input, 'A', name, command.number, command)) return;
-  command.name = name;
+  double balance = 0.0;
+  if (!(input >> name >> balance)) return;
   StreamLines out{std::cout};
-  add(command, map, out);
+  add(handlerCommand('A', name, balance), map, out);
 }
 
 void depositToAccount(std::istream& input, const Map& map) {
@@ -176,12 +169,8 @@ void withdrawFromAccount(std::istream& input, const Map& map) {
 void removeAccount(std::istream& input, Map& map) {
   std::string name;
   if (!(input >> name)) return;
-  Command command;
-  command.letter = 'R';
-  command.readable = true;
-  command.name = name;
   StreamLines out{std::cout};
-  remove(command, map, out);
+  remove(handlerCommand('R', name, 0.0), map, out);
 }
 
 void listAccounts(const Map& map) {
