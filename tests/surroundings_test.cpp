@@ -243,6 +243,14 @@ class LiveRun {
     const ssize_t got = read(output_[0], packet, sizeof packet);
     return got > 0 ? std::string(packet, static_cast<std::size_t>(got)) : "";
   }
+  // What the next writes wrote, until count bytes came, or no more did.
+  std::string nextBytes(std::size_t count) const {
+    std::string text;
+    for (std::string packet; text.size() < count && !(packet = nextWrite()).empty();) {
+      text += packet;
+    }
+    return text;
+  }
   // Whether the program wrote nothing more within a short while.
   bool quiet() const {
     pollfd ready{output_[0], POLLIN, 0};
@@ -318,21 +326,10 @@ TEST_F(SurroundingsTest, ALongLineIsOutBeforeTheProgramReadsOn) {
   const std::string name(10000, 'n');
   run.sendCommands("A " + name + " 1\n");
   const std::string want = "Inserted " + name + " with balance of 1, the map has now 1 item(s)\n";
-  std::string got;
-  while (got.size() < want.size()) {
-    const std::string packet = run.nextWrite();  // the pipe's packets are smaller than the line
-    if (packet.empty()) break;
-    got += packet;
-  }
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(run.nextBytes(want.size()), want);  // the pipe's packets are smaller than the line
   EXPECT_TRUE(run.quiet());
   run.closeCommandFile();
-  std::string rest;
-  for (std::string packet; !(packet = run.nextWrite()).empty();) {
-    rest += packet;
-    if (rest.size() == demonstration().size()) break;
-  }
-  EXPECT_EQ(rest, demonstration());
+  EXPECT_EQ(run.nextBytes(demonstration().size()), demonstration());
   EXPECT_EQ(run.finish(), 0);
 }
 
@@ -366,12 +363,7 @@ TEST_F(SurroundingsTest, HeldCommandsAreWrittenBeforeTheProgramWaits) {
   EXPECT_EQ(run.nextWrite(), "n5 deposit of 5 successful\n");
   EXPECT_EQ(run.nextWrite(), "n5 was removed, the map has now 19999 item(s)\n");
   run.closeCommandFile();
-  std::string rest;
-  for (std::string packet; !(packet = run.nextWrite()).empty();) {
-    rest += packet;
-    if (rest.size() == demonstration().size()) break;
-  }
-  EXPECT_EQ(rest, demonstration());
+  EXPECT_EQ(run.nextBytes(demonstration().size()), demonstration());
   EXPECT_EQ(run.finish(), 0);
 }
 
