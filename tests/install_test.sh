@@ -47,7 +47,9 @@ done
 example=$prefix/share/doc/bank/examples/ledger.txt
 installed=$(printf '%s\n' "$example" | "$prefix/bin/bank" 2>&1)
 built=$(printf '%s\n' "$example" | "$build_dir/bank" 2>&1)
-[ -n "$built" ] && [ "$installed" = "$built" ] || fail "the installed program's output differs"
+if [ -z "$built" ] || [ "$installed" != "$built" ]; then
+  fail "the installed program's output differs from the built one's"
+fi
 
 if ! out=$("$source_dir/tools/uninstall.sh" "$manifest" 2>&1); then
   printf 'uninstall failed:\n%s\n' "$out"

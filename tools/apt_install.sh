@@ -60,10 +60,11 @@ if ! apt update; then
 fi
 
 # A package is known when the lists (or the installed system) hold a version
-# of it that can be installed.
+# of it that can be installed. (Read whole: grep -q would end the pipe early.)
 unknown=()
 for package in "${packages[@]}"; do
-  apt-cache policy "$package" 2>/dev/null | grep -q 'Candidate: [^(]' || unknown+=("$package")
+  policy=$(apt-cache policy "$package" 2>/dev/null) || policy=''
+  grep -q 'Candidate: [^(]' <<<"$policy" || unknown+=("$package")
 done
 if [ "${#unknown[@]}" -gt 0 ]; then
   if grep -qE '^(W|E): (Failed to fetch|Some index files failed)' "$log"; then
