@@ -63,7 +63,7 @@ help:
 	@echo "make tidy       run clang-tidy"
 	@echo "make cppcheck   run cppcheck"
 	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench      install what it needs, then measure against the plain version (about a minute and a half)"
+	@echo "make bench      install what it needs, then measure against the plain version (under two minutes)"
 	@echo "make clean      remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks;
