@@ -18,8 +18,8 @@ generator = $(if $(wildcard build/$(1)/CMakeCache.txt),,$(if $(shell command -v 
 configure = cmake --preset $(1) $(call generator,$(1))
 compile = cmake --build --preset $(1) --parallel $(JOBS)
 
-.PHONY: build run install help deps test test-build sanitize lint format format-check tidy \
-  cppcheck fuzz bench clean
+.PHONY: build run install uninstall help deps bench-deps test test-build sanitize lint format \
+  format-check tidy cppcheck fuzz bench clean
 
 # The optimised program at build/release/bank, with whatever tests and
 # benchmarks the installed tools allow.
@@ -36,30 +36,43 @@ run:
 	@tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
 	@printf '%s\n' "$(FILE)" | build/release/bank
 
-# Installs the program as PREFIX/bin/bank.
+# Installs the program as PREFIX/bin/bank, its manual page as
+# PREFIX/share/man/man1/bank.1, and the examples and the license in
+# PREFIX/share/doc/bank.
 install:
 	@tools/quietly.sh build/logs/configure-release.log $(call configure,release)
 	@tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
 	cmake --install build/release --prefix "$(PREFIX)"
 
-help:
-	@echo "make run       build the program and run it on FILE (now $(FILE))"
-	@echo "make build     build build/release/bank, with the tests and benchmarks the tools allow"
-	@echo "make install   install the program as PREFIX/bin/bank (now $(PREFIX))"
-	@echo "make test      install what the tests need, then run every test and the static checks"
-	@echo "make deps      install, on Debian, what make test needs and lacks"
-	@echo "make sanitize  build every test under the address and undefined-behaviour sanitizers"
-	@echo "make lint      check the formatting, then run clang-tidy and cppcheck"
-	@echo "make format    reformat the sources with clang-format"
-	@echo "make tidy      run clang-tidy"
-	@echo "make cppcheck  run cppcheck"
-	@echo "make fuzz      run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench     measure the program against the plain version (a minute or two)"
-	@echo "make clean     remove build/"
+# Removes what the last `make install` put in place, as
+# build/release/install_manifest.txt lists it.
+uninstall:
+	@tools/uninstall.sh build/release/install_manifest.txt
 
-# Installs, from Debian's packages, whatever `make test` needs and lacks.
+help:
+	@echo "make run        build the program and run it on FILE (now $(FILE))"
+	@echo "make build      build build/release/bank, with the tests and benchmarks the tools allow"
+	@echo "make install    install the program, its manual page and the examples in PREFIX (now $(PREFIX))"
+	@echo "make uninstall  remove what the last make install put in place"
+	@echo "make test       install what the tests need, then run every test and the static checks"
+	@echo "make deps       install, on Debian, what make test needs and lacks"
+	@echo "make bench-deps install, on Debian, what make bench needs and lacks"
+	@echo "make sanitize   build every test under the address and undefined-behaviour sanitizers"
+	@echo "make lint       check the formatting, then run clang-tidy and cppcheck"
+	@echo "make format     reformat the sources with clang-format"
+	@echo "make tidy       run clang-tidy"
+	@echo "make cppcheck   run cppcheck"
+	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
+	@echo "make bench      install what it needs, then measure against the plain version (under two minutes)"
+	@echo "make clean      remove build/"
+
+# Installs, from Debian's packages, whatever `make test` needs and lacks;
+# bench-deps, what `make bench` needs.
 deps:
-	@tools/deps.sh
+	@tools/deps.sh test
+
+bench-deps:
+	@tools/deps.sh bench
 
 # Every test: the test tree (warnings as errors, with valgrind), the
 # sanitizer tree (with short fuzzing runs), then the static checks.
@@ -105,8 +118,8 @@ fuzz: sanitize
 	  | grep -E 'Done|stat::number|ERROR|SUMMARY|Test'
 
 # bank against the std::map and iostream baseline, and the map micro
-# benchmarks; see bench/README.md.
-bench:
+# benchmarks; see bench/README.md. Installs what it needs first.
+bench: bench-deps
 	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
 	bench/run_bench.sh build/release
 

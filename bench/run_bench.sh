@@ -10,11 +10,42 @@
 #    ten times it, output to a file: medians of alternating runs.
 # 3. The map micro benchmarks (Google Benchmark), where they were built.
 #
+# It first checks that every tool and program it needs is here, and names
+# what is missing in one line; `make bench` installs and builds them all.
+#
 # usage: run_bench.sh BUILD_DIR [RUNS]
 set -euo pipefail
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: bench/run_bench.sh BUILD_DIR [RUNS]" >&2
+  exit 2
+fi
 build=$1 runs=${2:-5}
+case $runs in
+  '' | *[!0-9]* | 0)
+    echo "bench: RUNS must be a whole number of at least 1, not '$runs'" >&2
+    exit 2
+    ;;
+esac
 work=$build/bench/data
 generate=$build/bench/generate_commands
+
+missing=()
+for tool in valgrind awk sed sort seq cmp date nproc uname; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+# date must give nanoseconds (GNU date).
+if command -v date >/dev/null 2>&1 && ! [[ $(date +%N) =~ ^[0-9]+$ ]]; then
+  missing+=("a date that prints nanoseconds (GNU coreutils)")
+fi
+for program in bank bench/baseline bench/write_floor bench/generate_commands; do
+  [ -x "$build/$program" ] || missing+=("$build/$program")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  list=${missing[0]}
+  for item in "${missing[@]:1}"; do list+=", $item"; done
+  echo "bench: missing $list; make bench installs and builds what it needs" >&2
+  exit 1
+fi
 mkdir -p "$work"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
@@ -45,7 +76,11 @@ rows=(
   "zigzag|4000|-|the tree's worst case by design: two chains"
 )
 
-echo "machine: $(nproc) cores, $(uname -m), $(g++ --version | head -1)"
+# The compiler that built the programs, as the build tree records it.
+compiler=$(cat "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null |
+  sed -n 's/^set(CMAKE_CXX_COMPILER\(_ID\|_VERSION\|\) "\(.*\)")$/\2/p' | tr '\n' ' ')
+read -r path id version <<<"$compiler"
+echo "machine: $(nproc) cores, $(uname -m), ${id:-an unknown compiler} ${version:-} (${path:-?})"
 echo
 echo "| workload | commands | bank | baseline | bank / baseline | target | met |"
 echo "|---|---|---|---|---|---|---|"
@@ -77,8 +112,8 @@ milliseconds() {
 }
 
 echo
-echo "| random ledger, output to a file | bank | write floor | bank / floor | target |"
-echo "|---|---|---|---|---|"
+echo "| random ledger, output to a file | bank | write floor | bank / floor | target | met |"
+echo "|---|---|---|---|---|---|"
 for size in "300000|1.3" "3000000|1.5"; do
   IFS='|' read -r count target <<<"$size"
   file=$work/random$count.txt
@@ -92,11 +127,19 @@ for size in "300000|1.3" "3000000|1.5"; do
   cmp -s "$work/floor.out" "$work/bank.out" || { echo "the floor wrote other text"; exit 1; }
   bank=$(printf '%s\n' "${bank_times[@]}" | median)
   floor=$(printf '%s\n' "${floor_times[@]}" | median)
-  printf '| %s commands over %s names, median of %s | %s ms | %s ms | %s | %s |\n' \
-    "$count" "$((count / 4))" "$runs" "$bank" "$floor" "$(ratio "$bank" "$floor")" "$target"
+  got=$(ratio "$bank" "$floor")
+  met=$(awk -v g="$got" -v t="$target" 'BEGIN {print g <= t ? "yes" : "no"}')
+  printf '| %s commands over %s names, median of %s | %s ms | %s ms | %s | %s | %s |\n' \
+    "$count" "$((count / 4))" "$runs" "$bank" "$floor" "$got" "$target" "$met"
 done
 
+echo
 if [ -x "$build/bench/map_bench" ]; then
-  echo
-  "$build/bench/map_bench" --benchmark_min_time=0.5
+  # Debian's Google Benchmark library is compiled without NDEBUG, and so
+  # warns that it "was built as DEBUG"; what it times is compiled here, with
+  # the release flags (see bench/README.md). That one line is left out.
+  "$build/bench/map_bench" --benchmark_min_time=0.5 2>&1 |
+    grep -v '^\*\*\*WARNING\*\*\* Library was built as DEBUG\.'
+else
+  echo "The map benchmarks were not built (configure found no Google Benchmark); make bench installs it."
 fi

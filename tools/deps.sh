@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Makes sure that every tool `make test` uses is here, and installs what is
-# missing from Debian's packages (without recommended packages, one
-# `apt-get update` first, through sudo when not run as root), in one line,
-# the package manager's output kept in build/logs/deps.log. Where it
-# cannot install, it names what is missing, and fails.
+# Makes sure that every tool a make target uses is here, and installs what
+# is missing from Debian's packages (tools/apt_install.sh: one `apt-get
+# update`, without recommended packages, through sudo when not run as root),
+# in one line, the package manager's output kept in build/logs/deps.log.
+# Where it cannot install, it says in one line what is missing or what went
+# wrong, and fails.
 #
-# usage: tools/deps.sh
+# usage: tools/deps.sh [test|bench]
+#   test   what `make test` needs (the default)
+#   bench  what `make bench` needs
 set -euo pipefail
 cd "${0%/*}/.."
 log=build/logs/deps.log
+set_name=${1:-test}
 
 # A fuzzer built with the sanitizers: needs clang and its runtimes (fails
 # at once without clang).
@@ -25,22 +29,50 @@ clang_runtimes() {
 have() { command -v "$1" >/dev/null 2>&1; }
 header() { [ -e "/usr/include/$1" ] || [ -e "/usr/local/include/$1" ]; }
 
+# A C++ compiler, whichever: the one that CXX names, where it is set, or one
+# of those that CMake looks for. Only where there is none is g++ installed,
+# so that no installed compiler's place is taken.
+cxx_compiler() {
+  if [ -n "${CXX:-}" ]; then
+    have "${CXX%% *}"
+  else
+    have c++ || have g++ || have clang++
+  fi
+}
+
 # What is needed: "check | Debian package | what it is".
-checks=(
+common=(
   "have cmake|cmake|CMake 3.21 or newer"
   "have make|make|GNU make"
-  "have g++|g++|g++"
-  "have ninja|ninja-build|Ninja"
-  "have clang++|clang|clang"
-  "clang_runtimes|libclang-rt-dev|clang's sanitizer and fuzzer runtimes"
-  "header gtest/gtest.h|libgtest-dev|GoogleTest"
-  "header benchmark/benchmark.h|libbenchmark-dev|Google Benchmark"
-  "have valgrind|valgrind|valgrind"
-  "have clang-format|clang-format|clang-format"
-  "have run-clang-tidy|clang-tidy|clang-tidy with run-clang-tidy"
-  "have cppcheck|cppcheck|cppcheck"
-  "have python3|python3|Python 3 (run-clang-tidy is a Python script)"
+  "cxx_compiler|g++|a C++ compiler"
 )
+case $set_name in
+  test)
+    checks=("${common[@]}"
+      "have ninja|ninja-build|Ninja"
+      "have clang++|clang|clang"
+      "clang_runtimes|libclang-rt-dev|clang's sanitizer and fuzzer runtimes"
+      "header gtest/gtest.h|libgtest-dev|GoogleTest"
+      "header benchmark/benchmark.h|libbenchmark-dev|Google Benchmark"
+      "have valgrind|valgrind|valgrind"
+      "have clang-format|clang-format|clang-format"
+      "have run-clang-tidy|clang-tidy|clang-tidy with run-clang-tidy"
+      "have cppcheck|cppcheck|cppcheck"
+      "have python3|python3|Python 3 (run-clang-tidy is a Python script)"
+      "have groff|groff-base|groff (checks the manual page)"
+    )
+    ;;
+  bench)
+    checks=("${common[@]}"
+      "header benchmark/benchmark.h|libbenchmark-dev|Google Benchmark"
+      "have valgrind|valgrind|valgrind"
+    )
+    ;;
+  *)
+    echo "usage: tools/deps.sh [test|bench]" >&2
+    exit 2
+    ;;
+esac
 
 packages=() names=()
 for entry in "${checks[@]}"; do
@@ -53,29 +85,23 @@ if [ "${#packages[@]}" -eq 0 ]; then
   exit 0
 fi
 
-if ! have apt-get; then
-  {
-    echo "deps: missing, and this system has no apt-get to install them:"
-    printf '  %s\n' "${names[@]}"
-  } >&2
+# CXX names the user's compiler: it is theirs to install.
+if ! cxx_compiler && [ -n "${CXX:-}" ]; then
+  echo "deps: CXX is '$CXX', which is not installed; install it, or unset CXX" >&2
   exit 1
 fi
-install="apt-get install -y --no-install-recommends ${packages[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif have sudo; then
-  sudo=(sudo)
-else
-  echo "deps: missing ${packages[*]}; install them with: sudo apt-get update && sudo $install" >&2
+
+if ! have apt-get; then
+  list=${names[0]}
+  for name in "${names[@]:1}"; do list+=", $name"; done
+  echo "deps: missing, and this system has no apt-get to install them: $list" >&2
+  exit 1
+fi
+if [ "$(id -u)" -ne 0 ] && ! have sudo; then
+  echo "deps: missing ${packages[*]}; install them with: su -c 'apt-get update && apt-get install --no-install-recommends ${packages[*]}'" >&2
   exit 1
 fi
 
 echo "deps: installing ${packages[*]} (output in $log)"
-mkdir -p "${log%/*}"
-if ! { "${sudo[@]}" apt-get update && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive $install; } \
-  >"$log" 2>&1; then
-  tail -n 20 "$log" >&2
-  echo "deps: the install failed; the whole output is in $log" >&2
-  exit 1
-fi
+tools/apt_install.sh "$log" "${packages[@]}"
 echo "deps: installed"
