@@ -4,6 +4,8 @@
 FILE ?= examples/ledger.txt
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 180
+# make bench SCALE=100 adds a wall-time row of 300,000 x SCALE commands.
+SCALE ?= 10
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES = $(shell find account map textio app fuzz tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
 CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
@@ -63,7 +65,8 @@ help:
 	@echo "make tidy       run clang-tidy"
 	@echo "make cppcheck   run cppcheck"
 	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench      install what it needs, then measure against the plain version (under two minutes)"
+	@echo "make bench      install what it needs, then measure against the plain version (under two minutes;"
+	@echo "               SCALE=100 adds a row of 30,000,000 commands, some ten minutes more)"
 	@echo "make clean      remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks;
@@ -121,7 +124,7 @@ fuzz: sanitize
 # benchmarks; see bench/README.md. Installs what it needs first.
 bench: bench-deps
 	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
-	bench/run_bench.sh build/release
+	SCALE=$(SCALE) bench/run_bench.sh build/release
 
 clean:
 	rm -rf build

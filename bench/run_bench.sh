@@ -5,24 +5,32 @@
 # 1. User-space instructions (valgrind --tool=callgrind) of bank and the
 #    baseline on each workload at a tenth of the timing size, after checking
 #    that their outputs are byte-identical; with the target ratio of each.
-# 2. Wall time of bank against the write floor (the same output, one write
-#    per line, no other work) on the random ledger at its timing size and at
-#    ten times it, output to a file: medians of alternating runs.
+# 2. Wall time on the random ledger, output to a file, at 300,000 and
+#    3,000,000 commands (and at 300,000 times SCALE too, when SCALE is more
+#    than 10): bank, the write floor (the same output, one write per line,
+#    no other work) and the baseline, medians of alternating runs; the
+#    figure is bank's time above the floor as a share of the baseline's.
 # 3. The map micro benchmarks (Google Benchmark), where they were built.
 #
 # It first checks that every tool and program it needs is here, and names
 # what is missing in one line; `make bench` installs and builds them all.
 #
-# usage: run_bench.sh BUILD_DIR [RUNS]
+# usage: [SCALE=N] run_bench.sh BUILD_DIR [RUNS]
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: bench/run_bench.sh BUILD_DIR [RUNS]" >&2
   exit 2
 fi
-build=$1 runs=${2:-5}
+build=$1 runs=${2:-5} scale=${SCALE:-10}
 case $runs in
   '' | *[!0-9]* | 0)
     echo "bench: RUNS must be a whole number of at least 1, not '$runs'" >&2
+    exit 2
+    ;;
+esac
+case $scale in
+  '' | *[!0-9]* | 0)
+    echo "bench: SCALE must be a whole number of at least 1, not '$scale'" >&2
     exit 2
     ;;
 esac
@@ -111,26 +119,33 @@ milliseconds() {
   echo $((($(date +%s%N) - start) / 1000000))
 }
 
+# wall-time row: commands | target figure (at most)
+sizes=("300000|0.20" "3000000|0.15")
+[ "$scale" -le 10 ] || sizes+=("$((300000 * scale))|0.15")
 echo
-echo "| random ledger, output to a file | bank | write floor | bank / floor | target | met |"
-echo "|---|---|---|---|---|---|"
-for size in "300000|1.3" "3000000|1.5"; do
+echo "| random ledger, output to a file | bank | write floor | baseline | figure | target | met |"
+echo "|---|---|---|---|---|---|---|"
+for size in "${sizes[@]}"; do
   IFS='|' read -r count target <<<"$size"
   file=$work/random$count.txt
   "$generate" random "$count" 1 >"$file"
   run "$build/bank" "$file" "$work/bank.out"
-  bank_times=() floor_times=()
+  bank_times=() floor_times=() base_times=()
   for _ in $(seq "$runs"); do
     bank_times+=("$(milliseconds run "$build/bank" "$file" "$work/timed.out")")
     floor_times+=("$(milliseconds floor "$work/bank.out" "$work/floor.out")")
+    base_times+=("$(milliseconds run "$build/bench/baseline" "$file" "$work/baseline.out")")
   done
   cmp -s "$work/floor.out" "$work/bank.out" || { echo "the floor wrote other text"; exit 1; }
+  cmp -s "$work/baseline.out" "$work/bank.out" || { echo "outputs differ on random$count"; exit 1; }
+  rm -f "$file" "$work/timed.out" "$work/floor.out" "$work/baseline.out"
   bank=$(printf '%s\n' "${bank_times[@]}" | median)
   floor=$(printf '%s\n' "${floor_times[@]}" | median)
-  got=$(ratio "$bank" "$floor")
+  base=$(printf '%s\n' "${base_times[@]}" | median)
+  got=$(awk -v b="$bank" -v f="$floor" -v p="$base" 'BEGIN {printf "%.3f", (b - f) / (p - f)}')
   met=$(awk -v g="$got" -v t="$target" 'BEGIN {print g <= t ? "yes" : "no"}')
-  printf '| %s commands over %s names, median of %s | %s ms | %s ms | %s | %s | %s |\n' \
-    "$count" "$((count / 4))" "$runs" "$bank" "$floor" "$got" "$target" "$met"
+  printf '| %s commands over %s names, median of %s | %s ms | %s ms | %s ms | %s | %s | %s |\n' \
+    "$count" "$((count / 4))" "$runs" "$bank" "$floor" "$base" "$got" "$target" "$met"
 done
 
 echo
