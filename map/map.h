@@ -68,12 +68,16 @@ class Map {
   bool contains(std::string_view key) const;
   // The value stored under key, or nullptr when the key is absent.
   Account* find(std::string_view key) const;
-  // The most keys that findEach() takes at once.
-  static constexpr std::size_t kMaxFindTogether = 8;
+  // The most keys that findEach() takes at once, for callers to size their
+  // batches by. In a map of 2,097,152 random keys, a key found in a batch
+  // of 8 costs 0.24 of its time alone, of 16 0.15, of 32 0.10
+  // (bench/map_bench.cpp, findTogether; bench/README.md).
+  static constexpr std::size_t kMaxFindTogether = 32;
   // values[i] = find(keys[i]) for each of the count keys. The walks are
-  // made side by side, a level of each in turn, so that their reads of
-  // nodes that are not in the caches overlap: in a map too large for the
-  // caches, several keys are found in little more than the time of one.
+  // made side by side, a level of each in turn, each step asking for the
+  // node it moves to at once, so that their reads of nodes that are not in
+  // the caches overlap: in a map too large for the caches, several keys
+  // are found in little more than the time of one.
   // Requires: count <= kMaxFindTogether.
   void findEach(const std::string_view* keys, Account** values, std::size_t count) const;
   // Returns false, changing nothing, when the key is absent.
@@ -190,11 +194,11 @@ void Map::forEachIn(const Node* subtree, Visit& visit) {
   std::vector<const Node*> pending;
   const Node* node = subtree;
   while (node != nullptr || !pending.empty()) {
-    for (; node != nullptr; node = node->left) pending.push_back(node);
+    for (; node != nullptr; node = node->child[Node::kLeft]) pending.push_back(node);
     node = pending.back();
     pending.pop_back();
     visit(node->key.view(), node->value);
-    node = node->right;
+    node = node->child[Node::kRight];
   }
 }
 
