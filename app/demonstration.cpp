@@ -10,9 +10,9 @@ void testBigThree() {
   std::cout << "TESTING BIG 3" << std::endl;
   std::cout << "Creating Map 1 with Kestrind, Adro, and Tolven..." << std::endl;
   Map map1;
-  const AccountOwner accounts(map1);  // ends after map3 and map2
+  AccountOwner accounts(map1);  // ends after map3 and map2
   for (const char* name : {"Kestrind", "Adro", "Tolven"}) {
-    map1.insertWith(name, [name] { return new Account(name, 0.0); });
+    map1.insertWith(name, [name, &accounts] { return accounts.pool().create(name, 0.0); });
   }
   std::cout << "Map 1 content: " << std::endl;
   map1.print(std::cout);

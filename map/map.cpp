@@ -94,7 +94,7 @@ Map::Map(Map&& other) noexcept
 
 Map& Map::operator=(Map&& other) noexcept {
   if (this != &other) {
-    destroyTree(root_);
+    destroyTree();
     pool_ = std::move(other.pool_);
     count_ = std::exchange(other.count_, 0);
     root_ = std::exchange(other.root_, nullptr);
@@ -104,7 +104,7 @@ Map& Map::operator=(Map&& other) noexcept {
   return *this;
 }
 
-Map::~Map() { destroyTree(root_); }
+Map::~Map() { destroyTree(); }
 
 Map::SubtreeGuard::~SubtreeGuard() { releaseNodes(root_, pool_); }
 
@@ -288,10 +288,10 @@ Node* Map::copyTree(const Node* node, NodePool& pool) {
   return copy.release();
 }
 
-void Map::destroyTree(Node* node) {
-  releaseNodes(node, pool_);
+void Map::destroyTree() {
+  pool_.destroyAll();
   count_ = 0;
-  least_ = greatest_ = nullptr;
+  root_ = least_ = greatest_ = nullptr;
 }
 
 Account* Map::rightmostValue(const Node* node) {

@@ -18,7 +18,9 @@
 // Every walk is therefore a loop: no operation recurses over the depth.
 //
 // Memory: a removed node's room is kept for the map's next node, and goes
-// back to the system when the map ends or is assigned another's entries.
+// back to the system when the map ends or is assigned another's entries;
+// a large map's nodes lie in huge pages where the system allows
+// (memory/slab_store.h).
 //
 // Failure: an allocation failure (std::bad_alloc) passes to the caller and
 // leaves every map as it was and nothing leaked.
@@ -136,9 +138,9 @@ class Map {
   // Returns the root of a new tree of the same shape, built in pool, or
   // nullptr for nullptr. Releases what it built if an allocation fails.
   static Node* copyTree(const Node* node, NodePool& pool);
-  // Releases every node of the subtree and sets count_ to 0; root_ is left
-  // as it was, for the caller to reset or discard.
-  void destroyTree(Node* node);
+  // Releases every node, in memory order (the pool's slabs scanned, not the
+  // tree walked), and the slabs; the map is then empty.
+  void destroyTree();
   // Where key stands against the map's ends: the end whose key it is, or
   // the empty link past the end it lies beyond. Both nullptr when it lies
   // between the ends (or the map is empty): then only a walk tells.

@@ -154,19 +154,29 @@ TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
   }
 }
 
-// An A command whose allocations fail one at a time (the key's copy, the
-// account, the account's name) leaves the map as it was and nothing
-// behind; once it succeeds, the map's owner holds the account.
+// An A command whose allocations fail one at a time leaves the map as it
+// was and nothing behind; once it succeeds, the map's owner holds the
+// account. Its allocations: the key's copy and the account's name, and a
+// slab of the owner's account pool where the pool's slabs are full (its
+// first slab holds 31 accounts). The map's nodes have room in both cases:
+// keys inserted with accounts of the test's own put the node storage
+// ahead of the pool's.
 TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
   const std::string name = "a_name_too_long_to_be_stored_inline";
+  const struct {
+    int pooled;       // accounts added before, in the owner's pool
+    int allocations;  // that the A command then makes
+  } cases[] = {{2, 2}, {31, 3}};
   NullBuffer discard;
   std::streambuf* console = std::cout.rdbuf(&discard);
-  {
-    Map map;
+  for (const auto& c : cases) {
+    Map map = build({"k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09", "k10"});
     const AccountOwner owner(map);
-    std::istringstream first("Kestrind 1 Adro 2");
-    addAccount(first, map);
-    addAccount(first, map);
+    std::string added;
+    for (int i = 0; i < c.pooled; ++i) added += "a" + std::to_string(i) + " 1 ";
+    std::istringstream first(added);
+    for (int i = 0; i < c.pooled; ++i) addAccount(first, map);
+    ASSERT_EQ(map.size(), 10 + c.pooled);
     const std::string before = shape(map);
     std::istringstream command(name + " 12.5");
     const int failures = failEachAllocationInTurn(
@@ -176,7 +186,7 @@ TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
           addAccount(command, map);
         },
         [&] { EXPECT_EQ(shape(map), before); });
-    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(failures, c.allocations) << c.pooled << " accounts before";
     ASSERT_NE(map.find(name), nullptr);
     EXPECT_EQ(map.find(name)->getBalance(), 12.5);
   }
@@ -258,7 +268,8 @@ TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {
     Map map;
     const AccountOwner owner(map);
     runCommands(input, map);
-    // Only the first "dup" stays: its node, and its account.
+    // Only the first "dup" stays: the first slab of the map's nodes, and
+    // the first of the owner's accounts.
     EXPECT_EQ(map.size(), 1);
     EXPECT_EQ(liveBlocks - before, 2);
   }
