@@ -13,9 +13,9 @@ AccountPool::~AccountPool() {
 }
 
 Account* AccountPool::create(std::string_view name, double balance) {
-  std::string copy(name);                // may fail: nothing is taken yet
+  std::string copy(name);                                         // may fail: nothing is taken yet
   auto* const slot = static_cast<unsigned char*>(slots_.take());  // may fail: the copy goes
-  new (slot) std::uintptr_t(0);          // fails no more
+  new (slot) std::uintptr_t(0);                                   // fails no more
   return new (slot + kAccountAt) Account(std::move(copy), balance);
 }
 

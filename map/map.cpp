@@ -10,33 +10,46 @@ namespace {
 constexpr int kLeft = Node::kLeft;
 constexpr int kRight = Node::kRight;
 
-// What sideOf() gives for the node that holds the key.
+// What Step::sideOf() gives for the node that holds the key.
 constexpr std::size_t kFound = 2;
 
-// The index of node's child that a walk for key goes on to (kLeft or
-// kRight), or kFound where node holds key. The keys' first two words
-// decide most steps (map/key.h), and there the index is their
-// comparison's flag, not a branch; the rest of the comparison runs only
-// where both are equal.
-inline std::size_t sideOf(const SearchKey& key, const Node* node) {
-  const std::uint64_t prefix = node->key.prefix();
-  std::size_t side = key.prefix > prefix;
-  if (key.prefix == prefix) {
-    const std::uint64_t second = node->key.second();
-    side = key.second > second;
-    if (key.second == second) {
-      const int order = compare(key, node->key);
-      side = order == 0 ? kFound : static_cast<std::size_t>(order > 0);
+// One walk's key, its first two words held by value: a walk keeps them in
+// registers across the rare call to compare(), which could otherwise (for
+// all the compiler knows) change the key it is given by reference.
+struct Step {
+  explicit Step(const SearchKey& searched)
+      : key(searched), prefix(searched.prefix), second(searched.second) {}
+
+  // The index of node's child that the walk goes on to (kLeft or kRight),
+  // or kFound where node holds the key. The keys' first two words decide
+  // most steps (map/key.h), and there the index is their comparison's
+  // flag, not a branch; the rest of the comparison runs only where both
+  // words are equal.
+  std::size_t sideOf(const Node* node) const {
+    const std::uint64_t nodePrefix = node->key.prefix();
+    std::size_t side = prefix > nodePrefix;
+    if (prefix == nodePrefix) {
+      const std::uint64_t nodeSecond = node->key.second();
+      side = second > nodeSecond;
+      if (second == nodeSecond) {
+        const int order = compare(key, node->key);
+        side = order == 0 ? kFound : static_cast<std::size_t>(order > 0);
+      }
     }
+    return side;
   }
-  return side;
-}
+
+  const SearchKey& key;
+  const std::uint64_t prefix;
+  const std::uint64_t second;
+};
 
 // Follows the search path for key from link and returns the link that holds
 // the key's node, or the null link where the key would be inserted.
 Node** findLink(Node** link, const SearchKey& key) {
+  const Step step(key);
   for (Node* node = *link; node != nullptr; node = *link) {
-    const std::size_t side = sideOf(key, node);
+    const std::size_t side = step.sideOf(node);
     if (side == kFound) break;
     link = &node->child[side];
   }
@@ -44,12 +57,32 @@ Node** findLink(Node** link, const SearchKey& key) {
 }
 
 // The node that holds key in the subtree of node, or nullptr: findLink()
-// without the links, a step cheaper.
+// without the links, a step cheaper. The first word decides by an index
+// as above; the second by branches, which sorted names (whose first eight
+// bytes are alike all along a chain) take in a pattern that the processor
+// predicts. Both forms, and Step's words held by value, were chosen by
+// the instructions g++ 12 makes of them on the make bench ledgers: with
+// Step::sideOf() here, ascending +16%, zigzag +3.8%, prefixed +0.7%.
 const Node* findNode(const Node* node, const SearchKey& key) {
+  const Step step(key);
   while (node != nullptr) {
-    const std::size_t side = sideOf(key, node);
-    if (side == kFound) break;
-    node = node->child[side];
+    const std::uint64_t nodePrefix = node->key.prefix();
+    if (step.prefix != nodePrefix) {
+      node = node->child[step.prefix > nodePrefix];
+      continue;
+    }
+    const std::uint64_t nodeSecond = node->key.second();
+    if (step.second > nodeSecond) {
+      node = node->child[kRight];
+      continue;
+    }
+    if (step.second < nodeSecond) {
+      node = node->child[kLeft];
+      continue;
+    }
+    const int order = compare(key, node->key);
+    if (order == 0) break;
+    node = node->child[order > 0];
   }
   return node;
 }
@@ -156,7 +189,7 @@ void findNodes(const Node** nodes, const SearchKey* keys, std::size_t count) {
   while (under > 0) {
     for (std::size_t w = 0; w < under;) {
       const std::size_t i = walking[w];
-      const std::size_t side = sideOf(keys[i], nodes[i]);
+      const std::size_t side = Step(keys[i]).sideOf(nodes[i]);
       if (side != kFound) {
         nodes[i] = nodes[i]->child[side];
         if (nodes[i] != nullptr) {

@@ -32,8 +32,8 @@ struct Node {
 
   // First, so that a child's link is the node's address and the index.
   Node* child[2] = {nullptr, nullptr};  // NOLINT(*-avoid-c-arrays): indexed by a comparison
-  Account* value;                      // not owned
-  NodeKey key;                         // owned copy
+  Account* value;                       // not owned
+  NodeKey key;                          // owned copy
 };
 
 static_assert(sizeof(Node) == 64, "a node fills one cache line");

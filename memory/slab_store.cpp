@@ -54,7 +54,8 @@ void SlabStore::addSlab() {
   const std::size_t ordinary = nextSlabBytes_ != 0 ? nextSlabBytes_ : kFirstSlabSlots * slotSize_;
   const std::size_t bytes = huge ? kHugeSlabBytes : ordinary;
   const std::size_t alignment = huge ? kHugeSlabBytes : alignment_;
-  void* const memory = ::operator new(bytes, std::align_val_t{alignment});  // may fail: nothing changed
+  void* const memory =
+      ::operator new (bytes, std::align_val_t{alignment});          // may fail: nothing changed
   if (huge && !hugePageAdvice(memory, bytes)) hugeRefused_ = true;  // the slab serves all the same
   auto* const start = static_cast<unsigned char*>(memory);
   unsigned char* const end = start + bytes / slotSize_ * slotSize_;
@@ -68,7 +69,7 @@ void SlabStore::addSlab() {
 void SlabStore::releaseSlabs() noexcept {
   while (slabs_ != nullptr) {
     SlabHeader* const slab = std::exchange(slabs_, slabs_->previous);
-    ::operator delete(slab, std::align_val_t{slab->alignment});
+    ::operator delete (slab, std::align_val_t{slab->alignment});
   }
   free_ = 0;
   unused_ = unusedEnd_ = nullptr;

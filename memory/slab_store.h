@@ -128,9 +128,9 @@ class SlabStore {
 
   std::size_t slotSize_;
   std::size_t alignment_;
-  std::uintptr_t free_ = 0;           // the slot given back last, or 0
-  SlabHeader* slabs_ = nullptr;       // the newest slab
-  unsigned char* unused_ = nullptr;   // the newest slab's first never-used slot
+  std::uintptr_t free_ = 0;          // the slot given back last, or 0
+  SlabHeader* slabs_ = nullptr;      // the newest slab
+  unsigned char* unused_ = nullptr;  // the newest slab's first never-used slot
   unsigned char* unusedEnd_ = nullptr;
   std::size_t heldBytes_ = 0;
   std::size_t nextSlabBytes_ = 0;  // of the next slab that is not huge; 0 for the first

@@ -283,9 +283,12 @@ TEST_F(MapTest, SortedKeysAgreeWithStdMap) {
     const char* order;
     const char* stem;  // what every key begins with
   } cases[] = {
-      {"ascending", "acct"},         {"descending", "acct"},
-      {"zigzag", "acct"},            {"ascending", "branch-0042.sav."},
-      {"descending", "branch-0042.sav."}, {"zigzag", "branch-0042.sav."},
+      {"ascending", "acct"},
+      {"descending", "acct"},
+      {"zigzag", "acct"},
+      {"ascending", "branch-0042.sav."},
+      {"descending", "branch-0042.sav."},
+      {"zigzag", "branch-0042.sav."},
   };
   for (const auto& c : cases) {
     const std::string order = c.order;

@@ -6,12 +6,15 @@
 // the global operator new to count live blocks and see each slab's size
 // and alignment.
 
+#include "memory/slab_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <new>
 #include <random>
@@ -22,7 +25,6 @@
 #include "account/account.h"
 #include "account/account_pool.h"
 #include "map/map.h"
-#include "memory/slab_store.h"
 #include "tests/map_test_support.h"
 #include "tests/replaced_operator_new.h"
 
@@ -57,8 +59,8 @@ constexpr std::size_t kHuge = SlabStore::kHugeSlabBytes;
 class HugePageTest : public ::testing::Test {
  protected:
   struct Request {
-    std::uintptr_t address;
-    std::size_t bytes;
+    std::uintptr_t address;  // cppcheck-suppress unusedStructMember ; read by the tests
+    std::size_t bytes;       // cppcheck-suppress unusedStructMember
   };
   static bool record(void* memory, std::size_t bytes) {
     requests.push_back({reinterpret_cast<std::uintptr_t>(memory), bytes});
@@ -209,7 +211,8 @@ TEST_F(HugePageTest, ALargeMapAgreesWithStdMapWhetherOrNotHugePagesAreGiven) {
         }
       }
       std::vector<std::string> want;
-      for (const auto& entry : model) want.push_back(entry.first);
+      std::transform(model.begin(), model.end(), std::back_inserter(want),
+                     [](const auto& entry) { return entry.first; });
       ASSERT_EQ(maptest::keys(map), want);
     }
     EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
@@ -228,8 +231,8 @@ TEST_F(HugePageTest, AnAccountPoolPastHugeSlabsReleasesEveryAccount) {
       AccountPool pool;
       std::vector<Account*> accounts;
       for (int i = 0; i < 120000; ++i) {
-        const std::string name = (i % 2 == 0 ? "a name longer than a string holds, " : "n") +
-                                 std::to_string(i);
+        const std::string name =
+            (i % 2 == 0 ? "a name longer than a string holds, " : "n") + std::to_string(i);
         accounts.push_back(pool.create(name, i));
       }
       EXPECT_GE(pool.slots().slabBytes(), SlabStore::kHugeFrom + kHuge);
