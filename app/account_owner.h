@@ -15,6 +15,7 @@
 #define BANK_APP_ACCOUNT_OWNER_H_
 
 #include <cassert>
+#include <cstdlib>
 
 #include "account/account_pool.h"
 #include "map/map.h"
@@ -36,10 +37,12 @@ class AccountOwner {
   // The pool of map's owner.
   // Requires: an owner of map is alive.
   static AccountPool& poolOf(const Map& map) {
-    AccountOwner* owner = newest_;
-    while (owner != nullptr && &owner->map_ != &map) owner = owner->older_;
-    assert(owner != nullptr);
-    return owner->pool_;
+    for (AccountOwner* owner = newest_; owner != nullptr; owner = owner->older_) {
+      if (&owner->map_ == &map) return owner->pool_;
+    }
+    // Precondition: an owner of map is alive.
+    assert(false && "a map with no owner");
+    std::abort();
   }
 
  private:

@@ -175,8 +175,8 @@ void findTogether(benchmark::State& state) {
   const auto batch = static_cast<std::size_t>(state.range(0));
   std::vector<std::string_view> order(manyKeys().begin(), manyKeys().end());
   std::shuffle(order.begin(), order.end(), std::mt19937_64(11));
-  Account* found[Map::kMaxFindTogether];
-  for (auto _ : state) {
+  Account* found[Map::kMaxFindTogether] = {};
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
     for (std::size_t at = 0; at + batch <= order.size(); at += batch) {
       map.findEach(&order[at], found, batch);
       benchmark::DoNotOptimize(found);

@@ -28,10 +28,10 @@ struct Step {
   // words are equal.
   std::size_t sideOf(const Node* node) const {
     const std::uint64_t nodePrefix = node->key.prefix();
-    std::size_t side = prefix > nodePrefix;
+    auto side = static_cast<std::size_t>(prefix > nodePrefix);
     if (prefix == nodePrefix) {
       const std::uint64_t nodeSecond = node->key.second();
-      side = second > nodeSecond;
+      side = static_cast<std::size_t>(second > nodeSecond);
       if (second == nodeSecond) {
         const int order = compare(key, node->key);
         side = order == 0 ? kFound : static_cast<std::size_t>(order > 0);
@@ -185,6 +185,7 @@ void findNodes(const Node** nodes, const SearchKey* keys, std::size_t count) {
   std::size_t walking[Map::kMaxFindTogether];
   std::size_t under = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    // cppcheck-suppress uninitvar ; findEach() sets the first count
     if (nodes[i] != nullptr) walking[under++] = i;
   }
   while (under > 0) {
@@ -208,7 +209,8 @@ void findNodes(const Node** nodes, const SearchKey* keys, std::size_t count) {
 // batch of three keys does not set up thirty-two (with all of them built,
 // the random ledger of 3,000,000 commands takes 3.9% more instructions).
 union SearchKeys {
-  SearchKeys() {}                       // NOLINT(*-member-init): the keys are built one by one
+  // Not "= default", which a union of members with constructors deletes.
+  SearchKeys() {}  // NOLINT(*-member-init,modernize-use-equals-default): built one by one
   SearchKey at[Map::kMaxFindTogether];  // NOLINT(*-avoid-c-arrays)
 };
 

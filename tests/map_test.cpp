@@ -323,7 +323,7 @@ TEST_F(MapTest, SortedKeysAgreeWithStdMap) {
       probes.push_back(keyOf(i));
       probes.push_back(keyOf(i) + "x");
     }
-    probes.push_back(c.stem);
+    probes.emplace_back(c.stem);
     for (const std::string& probe : probes) {
       const auto hit = model.find(probe);
       ASSERT_EQ(map.find(probe), hit == model.end() ? nullptr : hit->second) << probe;

@@ -117,7 +117,8 @@ TEST_F(HugePageTest, SlotsAreTakenGivenBackAndVisitedInMemoryOrder) {
     EXPECT_EQ(visited.size(), model.size());
     // Within each slab, ascending addresses.
     std::size_t descents = 0;
-    for (std::size_t i = 1; i < visited.size(); ++i) descents += visited[i] < visited[i - 1];
+    for (std::size_t i = 1; i < visited.size(); ++i)
+      descents += static_cast<std::size_t>(visited[i] < visited[i - 1]);
     EXPECT_LT(descents, 12U) << "one per slab at most";
     EXPECT_TRUE(requests.empty()) << "a small store never asks for huge pages";
     for (void* slot : model) store.give(slot);
