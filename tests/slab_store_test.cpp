@@ -19,12 +19,15 @@
 #include <new>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "account/account.h"
 #include "account/account_pool.h"
+#include "fuzz/command_model.h"
 #include "map/map.h"
+#include "tests/captured_commands.h"
 #include "tests/map_test_support.h"
 #include "tests/replaced_operator_new.h"
 
@@ -247,6 +250,40 @@ TEST_F(HugePageTest, AnAccountPoolPastHugeSlabsReleasesEveryAccount) {
       }
     }
     EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
+  }
+}
+
+// The whole command loop on a ledger whose map and accounts pass the size
+// of huge slabs, huge pages given and refused: the output is the model's
+// (fuzz/command_model.h) both times, and every block is given back.
+TEST_F(HugePageTest, TheCommandsRunAsBeforeWhetherOrNotHugePagesAreGiven) {
+  std::mt19937 random(9);
+  std::string commands;
+  const auto name = [&random] { return "n" + std::to_string(random() % 300000); };
+  for (int i = 0; i < 400000; ++i) {
+    switch (random() % 10) {
+      case 0: commands += "R " + name() + "\n"; break;
+      case 1:
+      case 2: commands += "D 1.5 " + name() + "\n"; break;
+      case 3: commands += "W 2 " + name() + "\n"; break;
+      default: commands += "A " + name() + " " + std::to_string(i % 1000) + "\n"; break;
+    }
+  }
+  commands += "O\n";
+  const std::string expected = modelCommandOutput(commands);
+  for (const bool given : {true, false}) {
+    accept = given;
+    requests.clear();
+    std::istringstream input(commands);
+    const long before = liveBlocks;
+    EXPECT_EQ(runCaptured(input), expected) << (given ? "given" : "refused");
+    EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
+    // Two stores, the nodes' and the accounts': refused, each asks once.
+    if (given) {
+      EXPECT_GE(requests.size(), 2U);
+    } else {
+      EXPECT_EQ(requests.size(), 2U);
+    }
   }
 }
 
