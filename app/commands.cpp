@@ -2,9 +2,9 @@
 
 #include <cassert>
 #include <iostream>
-#include <string>
 
 #include "account/account.h"
+#include "app/account_owner.h"
 #include "app/command_reader.h"
 #include "map/map.h"
 
@@ -34,12 +34,12 @@ bool reportIfNotReadable(const Command& command, Out& out) {
   return true;
 }
 
-// The account is made only for a name that is new; the map's owner holds
-// it from then on.
+// The account is made only for a name that is new, in the pool of the
+// map's owner, which holds it from then on.
 template <typename Out>
 void add(const Command& command, Map& map, Out& out) {
-  const auto makeAccount = [&command] {
-    return new Account(std::string(command.name), command.number);
+  const auto makeAccount = [&command, &map] {
+    return AccountOwner::poolOf(map).create(command.name, command.number);
   };
   if (!map.insertWith(command.name, makeAccount)) {
     out.writeLine(command.name, " was not inserted because of duplicate key");
@@ -74,12 +74,12 @@ void changeBalance(const Command& command, const MoneyCommand& money, Out& out) 
 
 template <typename Out>
 void remove(const Command& command, Map& map, Out& out) {
-  const Account* account = map.take(command.name);
+  Account* account = map.take(command.name);
   if (account == nullptr) {
     out.writeLine(command.name, " does not exist in the map, nothing removed");
     return;
   }
-  delete account;  // the run's map was its only holder
+  AccountOwner::poolOf(map).destroy(account);  // the run's map was its only holder
   out.writeLine(command.name, " was removed, the map has now ", map.size(), " item(s)");
 }
 

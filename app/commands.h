@@ -8,9 +8,10 @@
 // settings. A handler whose operands cannot be read executes nothing and
 // writes nothing; the stream's failed state tells.
 //
-// Ownership: each account added by A is created here and handed to the
-// map's holder (see AccountOwner); a removed account's record is released
-// here at once.
+// Ownership: each account added by A is created here, in the pool of the
+// map's owner (see AccountOwner), which holds it; a removed account's
+// record is released here at once. The commands that add or remove
+// require that the map has a live owner.
 
 #ifndef BANK_APP_COMMANDS_H_
 #define BANK_APP_COMMANDS_H_

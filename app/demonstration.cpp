@@ -9,9 +9,9 @@ void testBigThree(LineWriter& out) {
   out.writeLine("TESTING BIG 3");
   out.writeLine("Creating Map 1 with Kestrind, Adro, and Tolven...");
   Map map1;
-  const AccountOwner accounts(map1);  // ends after map3 and map2
+  AccountOwner accounts(map1);  // ends after map3 and map2
   for (const char* name : {"Kestrind", "Adro", "Tolven"}) {
-    map1.insertWith(name, [name] { return new Account(name, 0.0); });
+    map1.insertWith(name, [name, &accounts] { return accounts.pool().create(name, 0.0); });
   }
   out.writeLine("Map 1 content: ");
   writeListing(map1, out);

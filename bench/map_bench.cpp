@@ -150,6 +150,43 @@ void listing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(randomKeys().size()));
 }
 
+// A map far larger than the caches (2,097,152 random keys, 128 MiB of
+// nodes), searched in batches of state.range(0) keys with findEach(): the
+// batch size that the command reader's look-ahead uses is chosen here.
+const std::vector<std::string>& manyKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::mt19937_64 random(43);
+    std::vector<std::string> result(std::size_t{1} << 21);
+    for (auto& key : result) {
+      const auto length = 5 + random() % 8;
+      for (unsigned i = 0; i < length; ++i) key += static_cast<char>('a' + random() % 26);
+    }
+    return result;
+  }();
+  return keys;
+}
+
+void findTogether(benchmark::State& state) {
+  static const Map map = [] {
+    Map filledMap;
+    for (const auto& key : manyKeys()) filledMap.insert(key, &sharedAccount);
+    return filledMap;
+  }();
+  const auto batch = static_cast<std::size_t>(state.range(0));
+  std::vector<std::string_view> order(manyKeys().begin(), manyKeys().end());
+  std::shuffle(order.begin(), order.end(), std::mt19937_64(11));
+  Account* found[Map::kMaxFindTogether] = {};
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
+    for (std::size_t at = 0; at + batch <= order.size(); at += batch) {
+      map.findEach(&order[at], found, batch);
+      benchmark::DoNotOptimize(found);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(order.size()));
+}
+
+BENCHMARK(findTogether)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(8)->Arg(16)->Arg(32);
+
 BENCHMARK_TEMPLATE(insert, Map)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(insert, StdMap)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(find, Map)->Unit(benchmark::kMillisecond);

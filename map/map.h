@@ -18,7 +18,9 @@
 // Every walk is therefore a loop: no operation recurses over the depth.
 //
 // Memory: a removed node's room is kept for the map's next node, and goes
-// back to the system when the map ends or is assigned another's entries.
+// back to the system when the map ends or is assigned another's entries;
+// a large map's nodes lie in huge pages where the system allows
+// (memory/slab_store.h).
 //
 // Failure: an allocation failure (std::bad_alloc) passes to the caller and
 // leaves every map as it was and nothing leaked.
@@ -68,12 +70,16 @@ class Map {
   bool contains(std::string_view key) const;
   // The value stored under key, or nullptr when the key is absent.
   Account* find(std::string_view key) const;
-  // The most keys that findEach() takes at once.
-  static constexpr std::size_t kMaxFindTogether = 8;
+  // The most keys that findEach() takes at once, for callers to size their
+  // batches by. In a map of 2,097,152 random keys, a key found in a batch
+  // of 8 costs 0.24 of its time alone, of 16 0.15, of 32 0.10
+  // (bench/map_bench.cpp, findTogether; bench/README.md).
+  static constexpr std::size_t kMaxFindTogether = 32;
   // values[i] = find(keys[i]) for each of the count keys. The walks are
-  // made side by side, a level of each in turn, so that their reads of
-  // nodes that are not in the caches overlap: in a map too large for the
-  // caches, several keys are found in little more than the time of one.
+  // made side by side, a level of each in turn, each step asking for the
+  // node it moves to at once, so that their reads of nodes that are not in
+  // the caches overlap: in a map too large for the caches, several keys
+  // are found in little more than the time of one.
   // Requires: count <= kMaxFindTogether.
   void findEach(const std::string_view* keys, Account** values, std::size_t count) const;
   // Returns false, changing nothing, when the key is absent.
@@ -132,9 +138,9 @@ class Map {
   // Returns the root of a new tree of the same shape, built in pool, or
   // nullptr for nullptr. Releases what it built if an allocation fails.
   static Node* copyTree(const Node* node, NodePool& pool);
-  // Releases every node of the subtree and sets count_ to 0; root_ is left
-  // as it was, for the caller to reset or discard.
-  void destroyTree(Node* node);
+  // Releases every node, in memory order (the pool's slabs scanned, not the
+  // tree walked), and the slabs; the map is then empty.
+  void destroyTree();
   // Where key stands against the map's ends: the end whose key it is, or
   // the empty link past the end it lies beyond. Both nullptr when it lies
   // between the ends (or the map is empty): then only a walk tells.
@@ -190,11 +196,11 @@ void Map::forEachIn(const Node* subtree, Visit& visit) {
   std::vector<const Node*> pending;
   const Node* node = subtree;
   while (node != nullptr || !pending.empty()) {
-    for (; node != nullptr; node = node->left) pending.push_back(node);
+    for (; node != nullptr; node = node->child[Node::kLeft]) pending.push_back(node);
     node = pending.back();
     pending.pop_back();
     visit(node->key.view(), node->value);
-    node = node->right;
+    node = node->child[Node::kRight];
   }
 }
 

@@ -156,9 +156,13 @@ TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
   }
 }
 
-// An A command whose allocations fail one at a time (the key's copy, the
-// account, the account's name) leaves the map as it was and nothing
-// behind; once it succeeds, the map's owner holds the account.
+// An A command whose allocations fail one at a time leaves the map as it
+// was and nothing behind; once it succeeds, the map's owner holds the
+// account. Its allocations: the key's copy and the account's name, and a
+// slab of the owner's account pool where the pool's slabs are full (its
+// first slab holds 31 accounts). The map's nodes have room in both cases:
+// keys inserted with accounts of the test's own put the node storage
+// ahead of the pool's.
 TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
   const std::string name = "a_name_too_long_to_be_stored_inline";
   DiscardedLines discard;
@@ -170,16 +174,22 @@ TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
     command.number = balance;
     execute(command, map, discard.out());
   };
-  Map map;
-  const AccountOwner owner(map);
-  add(map, "Kestrind", 1);
-  add(map, "Adro", 2);
-  const std::string before = shape(map);
-  const int failures = failEachAllocationInTurn([&] { add(map, name, 12.5); },
-                                                [&] { EXPECT_EQ(shape(map), before); });
-  EXPECT_EQ(failures, 3);
-  ASSERT_NE(map.find(name), nullptr);
-  EXPECT_EQ(map.find(name)->getBalance(), 12.5);
+  const struct {
+    int pooled;       // accounts added before, in the owner's pool
+    int allocations;  // that the A command then makes
+  } cases[] = {{2, 2}, {31, 3}};
+  for (const auto& c : cases) {
+    Map map = build({"k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09", "k10"});
+    const AccountOwner owner(map);
+    for (int i = 0; i < c.pooled; ++i) add(map, "a" + std::to_string(i), 1);
+    ASSERT_EQ(map.size(), 10 + c.pooled);
+    const std::string before = shape(map);
+    const int failures = failEachAllocationInTurn([&] { add(map, name, 12.5); },
+                                                  [&] { EXPECT_EQ(shape(map), before); });
+    EXPECT_EQ(failures, c.allocations) << c.pooled << " accounts before";
+    ASSERT_NE(map.find(name), nullptr);
+    EXPECT_EQ(map.find(name)->getBalance(), 12.5);
+  }
 }
 
 // Keys too long to be held in their nodes, so that each takes a block of
@@ -258,7 +268,8 @@ TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {
     Map map;
     const AccountOwner owner(map);
     runCommands(input, map, discard.out());
-    // Only the first "dup" stays: its node, and its account.
+    // Only the first "dup" stays: the first slab of the map's nodes, and
+    // the first of the owner's accounts.
     EXPECT_EQ(map.size(), 1);
     EXPECT_EQ(liveBlocks - before, 2);
   }

@@ -46,7 +46,7 @@ TEST_P(DeepChainTest, ListsCopiesRemovesAndReleasesAnyDepth) {
   ASSERT_EQ(map.size(), kDepth);
   const Node* leaf = map.rootNode();
   int depth = 1;
-  while (const Node* next = GetParam() ? leaf->right : leaf->left) leaf = next, ++depth;
+  while (const Node* next = GetParam() ? leaf->right() : leaf->left()) leaf = next, ++depth;
   EXPECT_EQ(depth, kDepth);
 
   std::ostringstream listing;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -239,16 +240,19 @@ TEST_F(MapTest, KeysWithLongCommonPrefixesOrderAsStdMap) {
   }
 }
 
-// findEach() walks up to eight keys side by side: present and absent
-// keys, the ends and keys beyond them, repeated keys, in batches of every
-// size, answer as find() does.
+// findEach() walks up to Map::kMaxFindTogether keys side by side:
+// present and absent keys, the ends and keys beyond them, repeated keys,
+// in batches of every size, answer as find() does.
 TEST_F(MapTest, FindEachAnswersAsFindDoes) {
   std::mt19937 random(3);
   std::vector<std::string> universe{"", "a", "zzzz", "\xff\xff"};
   for (int i = 0; i < 300; ++i) universe.push_back("key" + std::to_string(random() % 1000));
   Map map;
-  for (std::size_t i = 1; i + 1 < universe.size(); i += 2)
-    map.insert(universe[i], account(universe[i]));
+  std::map<std::string, Account*> model;
+  for (std::size_t i = 1; i + 1 < universe.size(); i += 2) {
+    Account* value = account(universe[i]);
+    if (model.emplace(universe[i], value).second) map.insert(universe[i], value);
+  }
   for (int trial = 0; trial < 2000; ++trial) {
     const std::size_t count = random() % (Map::kMaxFindTogether + 1);
     std::vector<std::string_view> keys;
@@ -256,12 +260,98 @@ TEST_F(MapTest, FindEachAnswersAsFindDoes) {
     std::vector<Account*> values(Map::kMaxFindTogether, nullptr);
     map.findEach(keys.data(), values.data(), count);
     for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(values[i], map.find(keys[i])) << keys[i];
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto hit = model.find(std::string(keys[i]));
+      ASSERT_EQ(values[i], hit == model.end() ? nullptr : hit->second) << keys[i];
+    }
   }
   const Map empty;
   const std::string_view key = "a";
   Account* value = account("x");
   empty.findEach(&key, &value, 1);
   EXPECT_EQ(value, nullptr);
+}
+
+// The sorted ledgers' shapes (chains of right links, of left links, and
+// two chains joined at the root), with keys whose first eight or sixteen
+// bytes are all alike, so that every step of a walk is decided by the
+// keys' second word or by their rest: each operation answers as std::map
+// does, and the shape is the chain the order makes.
+TEST_F(MapTest, SortedKeysAgreeWithStdMap) {
+  constexpr int kCount = 1500;
+  const struct {
+    const char* order;
+    const char* stem;  // what every key begins with
+  } cases[] = {
+      {"ascending", "acct"},
+      {"descending", "acct"},
+      {"zigzag", "acct"},
+      {"ascending", "branch-0042.sav."},
+      {"descending", "branch-0042.sav."},
+      {"zigzag", "branch-0042.sav."},
+  };
+  for (const auto& c : cases) {
+    const std::string order = c.order;
+    const auto keyOf = [&c](int i) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%08d", i);
+      return std::string(c.stem) + digits;
+    };
+    // The n-th key inserted: i, kCount - 1 - i, or from each end in turn.
+    const auto inserted = [&order](int n) {
+      if (order == "ascending") return n;
+      if (order == "descending") return kCount - 1 - n;
+      return n % 2 == 0 ? n / 2 : kCount - 1 - n / 2;
+    };
+    std::map<std::string, Account*> model;
+    Map map;
+    for (int n = 0; n < kCount; ++n) {
+      const std::string key = keyOf(inserted(n));
+      Account* value = account(key);
+      ASSERT_EQ(map.insert(key, value), model.emplace(key, value).second) << key;
+    }
+    // Each order makes one path: no node has two children.
+    int depth = 0;
+    for (const Node* node = map.rootNode(); node != nullptr; ++depth) {
+      ASSERT_TRUE(node->left() == nullptr || node->right() == nullptr) << node->key.view();
+      node = node->left() != nullptr ? node->left() : node->right();
+    }
+    EXPECT_EQ(depth, kCount) << c.order << " " << c.stem;
+    // Every key present and between them, one at a time and in batches.
+    std::vector<std::string> probes;
+    for (int i = 0; i < kCount; ++i) {
+      probes.push_back(keyOf(i));
+      probes.push_back(keyOf(i) + "x");
+    }
+    probes.emplace_back(c.stem);
+    for (const std::string& probe : probes) {
+      const auto hit = model.find(probe);
+      ASSERT_EQ(map.find(probe), hit == model.end() ? nullptr : hit->second) << probe;
+    }
+    for (std::size_t at = 0; at < probes.size(); at += Map::kMaxFindTogether) {
+      const std::size_t count = std::min(Map::kMaxFindTogether, probes.size() - at);
+      std::vector<std::string_view> batch(probes.begin() + static_cast<long>(at),
+                                          probes.begin() + static_cast<long>(at + count));
+      std::vector<Account*> values(count, nullptr);
+      map.findEach(batch.data(), values.data(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto hit = model.find(std::string(batch[i]));
+        ASSERT_EQ(values[i], hit == model.end() ? nullptr : hit->second) << batch[i];
+      }
+    }
+    // A third removed, from inside the chains, and added again.
+    for (int i = 1; i < kCount; i += 3) {
+      ASSERT_EQ(map.remove(keyOf(i)), model.erase(keyOf(i)) == 1) << keyOf(i);
+    }
+    ASSERT_EQ(keys(map).size(), model.size());
+    EXPECT_TRUE(holdsInvariants(map));
+    for (int i = 1; i < kCount; i += 3) {
+      Account* value = account(keyOf(i));
+      ASSERT_EQ(map.insert(keyOf(i), value), model.emplace(keyOf(i), value).second);
+    }
+    using Entries = std::vector<std::pair<std::string, Account*>>;
+    EXPECT_EQ(entries(map), Entries(model.begin(), model.end())) << c.order << " " << c.stem;
+  }
 }
 
 TEST_F(MapTest, PrintWritesOneLinePerEntryInKeyOrder) {
@@ -328,7 +418,7 @@ TEST_F(MapTest, RemovedEntrysAccountIsLeftUntouched) {
 TEST_F(MapTest, RightmostValueIsTheGreatestKeysValue) {
   const Map map = build({"Kestrind", "Adro", "Tolven"});
   EXPECT_EQ(Map::rightmostValue(map.rootNode()), map.find("Tolven"));
-  EXPECT_EQ(Map::rightmostValue(map.rootNode()->left), map.find("Adro"));
+  EXPECT_EQ(Map::rightmostValue(map.rootNode()->left()), map.find("Adro"));
 }
 
 TEST_F(MapTest, CopyHasTheSourcesShapeAndSharesItsAccounts) {
@@ -488,8 +578,8 @@ TEST_F(MapTest, NodesSitOnCacheLinesOfTheirOwn) {
       const auto address = reinterpret_cast<std::uintptr_t>(node);
       EXPECT_EQ(address % 64, 0U);
       lines.insert(address / 64);
-      pending.push_back(node->left);
-      pending.push_back(node->right);
+      pending.push_back(node->left());
+      pending.push_back(node->right());
     }
     EXPECT_EQ(lines.size(), 300U);
   }

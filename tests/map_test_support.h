@@ -18,8 +18,8 @@ namespace maptest {
 inline std::string shape(const Node* node) {
   if (node == nullptr) return "-";
   std::string key(node->key.view());
-  if (node->left == nullptr && node->right == nullptr) return key;
-  return key + "(" + shape(node->left) + "," + shape(node->right) + ")";
+  if (node->left() == nullptr && node->right() == nullptr) return key;
+  return key + "(" + shape(node->left()) + "," + shape(node->right()) + ")";
 }
 
 inline std::string shape(const Map& map) { return shape(map.rootNode()); }

@@ -1,0 +1,288 @@
+// The slab storage of the map's nodes and of the accounts: slots taken,
+// given back and visited; huge slabs for a large store, asked for through
+// a replaceable advice, and what happens where the system refuses; and the
+// map and the account pool over it, large enough for huge slabs, against
+// std::map, each with every block it took given back. This binary replaces
+// the global operator new to count live blocks and see each slab's size
+// and alignment.
+
+#include "memory/slab_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "account/account.h"
+#include "account/account_pool.h"
+#include "fuzz/command_model.h"
+#include "map/map.h"
+#include "tests/captured_commands.h"
+#include "tests/map_test_support.h"
+#include "tests/replaced_operator_new.h"
+
+namespace {
+
+long liveBlocks = 0;
+// Size and alignment of each block of 64 KiB or more asked for with an
+// alignment (the slabs; not the tests' own vectors).
+std::vector<std::pair<std::size_t, std::size_t>> bigBlocks;
+
+}  // namespace
+
+void* allocateHook(std::size_t size, std::size_t alignment) {
+  void* block = allocateBlock(size, alignment);
+  if (block == nullptr) throw std::bad_alloc();
+  ++liveBlocks;
+  if (size >= (std::size_t{64} << 10) && alignment > 1) bigBlocks.emplace_back(size, alignment);
+  return block;
+}
+
+void releaseHook(void* block) noexcept {
+  --liveBlocks;
+  std::free(block);
+}
+
+namespace {
+
+constexpr std::size_t kHuge = SlabStore::kHugeSlabBytes;
+
+// The advice the stores give while a test runs: it records each request
+// and accepts or refuses it as told; the system's own is put back after.
+class HugePageTest : public ::testing::Test {
+ protected:
+  struct Request {
+    std::uintptr_t address;  // cppcheck-suppress unusedStructMember ; read by the tests
+    std::size_t bytes;       // cppcheck-suppress unusedStructMember
+  };
+  static bool record(void* memory, std::size_t bytes) {
+    requests.push_back({reinterpret_cast<std::uintptr_t>(memory), bytes});
+    return accept;
+  }
+  void SetUp() override {
+    // Room in hand, so that recording allocates nothing while counted.
+    requests.clear();
+    requests.reserve(4096);
+    bigBlocks.clear();
+    bigBlocks.reserve(4096);
+    accept = true;
+    systemAdvice_ = SlabStore::setHugePageAdvice(record);
+  }
+  void TearDown() override { SlabStore::setHugePageAdvice(systemAdvice_); }
+
+  static inline std::vector<Request> requests;
+  static inline bool accept = true;
+
+ private:
+  SlabStore::HugePageAdvice systemAdvice_ = nullptr;
+};
+
+// Takes slots of store until it holds at least bytes in slabs, writing each.
+std::vector<void*> fill(SlabStore& store, std::size_t slotSize, std::size_t bytes) {
+  std::vector<void*> taken;
+  while (store.slabBytes() < bytes) {
+    auto* slot = static_cast<unsigned char*>(store.take());
+    std::fill(slot, slot + slotSize, static_cast<unsigned char>(0));
+    taken.push_back(slot);
+  }
+  return taken;
+}
+
+TEST_F(HugePageTest, SlotsAreTakenGivenBackAndVisitedInMemoryOrder) {
+  const long before = liveBlocks;
+  {
+    SlabStore store(48, 8);
+    std::vector<void*> taken = fill(store, 48, 300000);
+    std::set<void*> model(taken.begin(), taken.end());
+    ASSERT_EQ(model.size(), taken.size()) << "each slot once";
+    for (std::size_t i = 0; i < taken.size(); i += 3) {
+      store.give(taken[i]);
+      model.erase(taken[i]);
+    }
+    // A slot given back is the next one taken, last given first.
+    void* again = store.take();
+    EXPECT_EQ(again, taken[(taken.size() - 1) / 3 * 3]);
+    std::fill_n(static_cast<unsigned char*>(again), 48, static_cast<unsigned char>(0));
+    model.insert(again);
+    std::vector<void*> visited;
+    store.forEachTaken([&visited](void* slot) { visited.push_back(slot); });
+    EXPECT_EQ(std::set<void*>(visited.begin(), visited.end()), model);
+    EXPECT_EQ(visited.size(), model.size());
+    // Within each slab, ascending addresses.
+    std::size_t descents = 0;
+    for (std::size_t i = 1; i < visited.size(); ++i)
+      descents += static_cast<std::size_t>(visited[i] < visited[i - 1]);
+    EXPECT_LT(descents, 12U) << "one per slab at most";
+    EXPECT_TRUE(requests.empty()) << "a small store never asks for huge pages";
+    for (void* slot : model) store.give(slot);
+  }
+  EXPECT_EQ(liveBlocks, before);
+}
+
+// From 4 MiB held, slabs of 2 MiB at 2 MiB, each offered to the advice;
+// below, the slabs grow from 32 slots to 256 KiB as they always did.
+TEST_F(HugePageTest, ALargeStoreAsksForHugePages) {
+  const long before = liveBlocks;
+  {
+    SlabStore store(64, 64);
+    fill(store, 64, SlabStore::kHugeFrom);
+    EXPECT_TRUE(requests.empty());
+    ASSERT_FALSE(bigBlocks.empty());
+    EXPECT_EQ(bigBlocks.back(), (std::pair<std::size_t, std::size_t>{256 << 10, 64}));
+    fill(store, 64, SlabStore::kHugeFrom + 2 * kHuge);
+    ASSERT_EQ(requests.size(), 2U);
+    for (const Request& request : requests) {
+      EXPECT_EQ(request.address % kHuge, 0U);
+      EXPECT_EQ(request.bytes, kHuge);
+    }
+    EXPECT_EQ(bigBlocks.back(), (std::pair<std::size_t, std::size_t>{kHuge, kHuge}));
+    EXPECT_FALSE(store.hugePagesRefused());
+  }
+  EXPECT_EQ(liveBlocks, before);
+}
+
+// Refused: the slab serves, and the store goes back to 256 KiB slabs.
+TEST_F(HugePageTest, RefusedHugePagesLeaveOrdinarySlabs) {
+  accept = false;
+  const long before = liveBlocks;
+  {
+    SlabStore store(64, 64);
+    std::vector<void*> taken = fill(store, 64, SlabStore::kHugeFrom + kHuge);
+    EXPECT_TRUE(store.hugePagesRefused());
+    EXPECT_EQ(bigBlocks.back(), (std::pair<std::size_t, std::size_t>{kHuge, kHuge}));
+    const std::vector<void*> more = fill(store, 64, store.slabBytes() + 1);
+    taken.insert(taken.end(), more.begin(), more.end());
+    EXPECT_EQ(requests.size(), 1U) << "asked once, then no more";
+    EXPECT_EQ(bigBlocks.back(), (std::pair<std::size_t, std::size_t>{256 << 10, 64}));
+    std::size_t visited = 0;
+    store.forEachTaken([&visited](void*) { ++visited; });
+    EXPECT_EQ(visited, taken.size());
+    for (void* slot : taken) store.give(slot);
+  }
+  EXPECT_EQ(liveBlocks, before);
+}
+
+// A map past the size of huge slabs, with the advice accepted and refused:
+// random operations agree with std::map, listing and find and findEach
+// included, and the map's end gives back every block (its slabs and its
+// keys' blocks, here one per key).
+TEST_F(HugePageTest, ALargeMapAgreesWithStdMapWhetherOrNotHugePagesAreGiven) {
+  for (const bool given : {true, false}) {
+    accept = given;
+    requests.clear();
+    const long before = liveBlocks;
+    {
+      Account shared("shared", 1);
+      std::map<std::string, Account*> model;
+      Map map;
+      std::mt19937 random(given ? 5 : 6);
+      const auto keyOf = [&random] {
+        return "a key too long for its node, " + std::to_string(random() % 200000);
+      };
+      for (int i = 0; i < 200000; ++i) {
+        const std::string key = keyOf();
+        if (i % 4 == 3) {
+          ASSERT_EQ(map.remove(key), model.erase(key) == 1);
+        } else {
+          ASSERT_EQ(map.insert(key, &shared), model.emplace(key, &shared).second);
+        }
+      }
+      ASSERT_EQ(map.size(), static_cast<int>(model.size()));
+      EXPECT_GT(map.size(), 70000) << "past the size of huge slabs";
+      if (given) {
+        EXPECT_GE(requests.size(), 1U);
+      } else {
+        EXPECT_EQ(requests.size(), 1U) << "asked once, then no more";
+      }
+      for (int i = 0; i < 2000; ++i) {
+        std::string_view keys[Map::kMaxFindTogether];
+        std::string held[Map::kMaxFindTogether];
+        Account* values[Map::kMaxFindTogether];
+        for (std::size_t k = 0; k < Map::kMaxFindTogether; ++k) keys[k] = held[k] = keyOf();
+        map.findEach(keys, values, Map::kMaxFindTogether);
+        for (std::size_t k = 0; k < Map::kMaxFindTogether; ++k) {
+          ASSERT_EQ(values[k], model.count(held[k]) == 1 ? &shared : nullptr) << held[k];
+        }
+      }
+      std::vector<std::string> want;
+      std::transform(model.begin(), model.end(), std::back_inserter(want),
+                     [](const auto& entry) { return entry.first; });
+      ASSERT_EQ(maptest::keys(map), want);
+    }
+    EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
+  }
+}
+
+// The account pool past the size of huge slabs, huge pages given or
+// refused: accounts keep their names and balances, destroyed ones' slots
+// are used again, and the pool's end destroys the rest, names in blocks
+// of their own included.
+TEST_F(HugePageTest, AnAccountPoolPastHugeSlabsReleasesEveryAccount) {
+  for (const bool given : {true, false}) {
+    accept = given;
+    const long before = liveBlocks;
+    {
+      AccountPool pool;
+      std::vector<Account*> accounts;
+      for (int i = 0; i < 120000; ++i) {
+        const std::string name =
+            (i % 2 == 0 ? "a name longer than a string holds, " : "n") + std::to_string(i);
+        accounts.push_back(pool.create(name, i));
+      }
+      EXPECT_GE(pool.slots().slabBytes(), SlabStore::kHugeFrom + kHuge);
+      EXPECT_EQ(pool.slots().hugePagesRefused(), !given);
+      for (std::size_t i = 0; i < accounts.size(); i += 5) pool.destroy(accounts[i]);
+      Account* again = pool.create("again", 7);
+      EXPECT_EQ(again, accounts[(accounts.size() - 1) / 5 * 5]) << "the last slot given back";
+      for (std::size_t i = 1; i < accounts.size(); i += 5) {
+        ASSERT_EQ(accounts[i]->getBalance(), static_cast<double>(i));
+        ASSERT_EQ(accounts[i]->getName().back(), std::to_string(i).back());
+      }
+    }
+    EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
+  }
+}
+
+// The whole command loop on a ledger whose map and accounts pass the size
+// of huge slabs, huge pages given and refused: the output is the model's
+// (fuzz/command_model.h) both times, and every block is given back.
+TEST_F(HugePageTest, TheCommandsRunAsBeforeWhetherOrNotHugePagesAreGiven) {
+  std::mt19937 random(9);
+  std::string commands;
+  const auto name = [&random] { return "n" + std::to_string(random() % 300000); };
+  for (int i = 0; i < 400000; ++i) {
+    switch (random() % 10) {
+      case 0: commands += "R " + name() + "\n"; break;
+      case 1:
+      case 2: commands += "D 1.5 " + name() + "\n"; break;
+      case 3: commands += "W 2 " + name() + "\n"; break;
+      default: commands += "A " + name() + " " + std::to_string(i % 1000) + "\n"; break;
+    }
+  }
+  commands += "O\n";
+  const std::string expected = modelCommandOutput(commands);
+  for (const bool given : {true, false}) {
+    accept = given;
+    requests.clear();
+    const long before = liveBlocks;
+    EXPECT_EQ(runCaptured(commands), expected) << (given ? "given" : "refused");
+    EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
+    // Two stores, the nodes' and the accounts': refused, each asks once.
+    if (given) {
+      EXPECT_GE(requests.size(), 2U);
+    } else {
+      EXPECT_EQ(requests.size(), 2U);
+    }
+  }
+}
+
+}  // namespace
