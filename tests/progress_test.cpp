@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -56,17 +57,28 @@ class TerminalRun {
 
   bool started() const { return child_ > 0 && started_; }
 
-  // What reached the terminal until it stayed quiet for a while.
-  std::string screenUntilQuiet() const {
+  // What reached the terminal by the time reached(screen) holds (the
+  // program has written all it writes before its final wait), and what
+  // follows it within a tenth of a second. Gives up after a minute without
+  // a byte, however slow the build under test.
+  template <typename Reached>
+  std::string screenUntil(Reached reached) const {
     std::string text;
-    for (;;) {
+    for (int idle = 0; idle < 600;) {
       pollfd ready{terminal_, POLLIN, 0};
-      if (poll(&ready, 1, 1500) != 1) return text;
-      char piece[4096];
-      const ssize_t got = read(terminal_, piece, sizeof piece);
-      if (got <= 0) return text;
-      text.append(piece, static_cast<std::size_t>(got));
+      if (poll(&ready, 1, 100) == 1) {
+        char piece[4096];
+        const ssize_t got = read(terminal_, piece, sizeof piece);
+        if (got <= 0) return text;
+        text.append(piece, static_cast<std::size_t>(got));
+        idle = 0;
+      } else if (reached(text)) {
+        return text;
+      } else {
+        ++idle;
+      }
     }
+    return text;
   }
   // Whether the program is still running (waiting for its character).
   bool running() const { return child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0; }
@@ -131,7 +143,13 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
     if (c.commandFile == fifo.string()) {
       writer = std::thread([&fifo, &commands] { std::ofstream(fifo) << commands; });
     }
-    const std::string screen = run.screenUntilQuiet();
+    // All of standard output, in the file or on the terminal (which ends
+    // each line with CR LF), is written before the final wait.
+    const std::size_t onTerminal =
+        want.size() + static_cast<std::size_t>(std::count(want.begin(), want.end(), '\n'));
+    const std::string screen = run.screenUntil([&](const std::string& text) {
+      return c.outputToTerminal ? text.size() >= onTerminal : readFile(out).size() == want.size();
+    });
     if (writer.joinable()) writer.join();
     EXPECT_TRUE(run.running()) << c.label << ": the program waits for its character";
     const bool shown = screen.find("% of the command file read, ") != std::string::npos;
