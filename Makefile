@@ -65,7 +65,7 @@ help:
 	@echo "make tidy       run clang-tidy"
 	@echo "make cppcheck   run cppcheck"
 	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench      install what it needs, then measure against the plain version (under two minutes;"
+	@echo "make bench      install what it needs, then measure against the plain version (about two minutes;"
 	@echo "               SCALE=100 adds a row of 30,000,000 commands, some ten minutes more)"
 	@echo "make clean      remove build/"
 
