@@ -97,8 +97,11 @@ std::string lastLine(const std::string& screen) {
 }
 
 TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
-  // Names in ascending order make a chain, which lookups walk deep into:
-  // a run of a second or so, with little output.
+  // Names in ascending order make a chain, which lookups walk deep into;
+  // then many deposits to its first name, each a write of its own line: a
+  // run of a second or so, well past the quarter second before the first
+  // draw on a fast machine too, whose looks at the clock come often
+  // enough under the sanitizers as well.
   constexpr int kNames = 20000;
   const auto name = [](int i) {
     const std::string digits = std::to_string(i);
@@ -107,6 +110,7 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
   std::string commands;
   for (int i = 0; i < kNames; ++i) commands += "A " + name(i) + " 1\n";
   for (int i = 0; i < kNames; ++i) commands += "D 2 " + name(i * 7919 % kNames) + "\n";
+  for (int i = 0; i < 15 * kNames; ++i) commands += "D 1 " + name(0) + "\n";
   const fs::path file = dir_ / "commands";
   writeFile(file, commands);
   const std::string want = "Enter filename: " + modelCommandOutput(commands) + demonstration();
