@@ -64,12 +64,22 @@ class TerminalRun {
 
   bool started() const { return child_ > 0 && started_; }
 
-  // What reached the terminal until it stayed quiet for a while.
-  std::string screenUntilQuiet() const {
+  // What reached the terminal until the program's work was done (done()
+  // tells, from the text so far) and the terminal then stayed quiet for a
+  // moment; or, should it never be done, until the terminal stayed quiet
+  // for ten seconds. However slow the run (under the sanitizers, on a
+  // loaded machine), a pause in its drawing does not end the screen early.
+  template <typename Done>
+  std::string screenUntil(Done done) const {
     std::string text;
-    for (;;) {
+    for (int quietPolls = 0;;) {  // of a tenth of a second each
       pollfd ready{terminal_, POLLIN, 0};
-      if (poll(&ready, 1, 1500) != 1) return text;
+      if (poll(&ready, 1, 100) != 1) {
+        ++quietPolls;
+        if ((quietPolls >= 3 && done(text)) || quietPolls >= 100) return text;
+        continue;
+      }
+      quietPolls = 0;
       char piece[4096];
       const ssize_t got = read(terminal_, piece, sizeof piece);
       if (got <= 0) return text;
@@ -143,7 +153,13 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
     if (c.commandFile == fifo.string()) {
       writer = std::thread([&fifo, &commands] { std::ofstream(fifo) << commands; });
     }
-    const std::string screen = run.screenUntilQuiet();
+    // Done once all of standard output is written: the program then
+    // waits for its character.
+    const std::string screen = run.screenUntil([&](const std::string& text) {
+      if (c.outputToTerminal) return text.find("Map 3 content: ") != std::string::npos;
+      std::error_code unknown;
+      return fs::file_size(out, unknown) >= want.size();
+    });
     if (writer.joinable()) writer.join();
     EXPECT_TRUE(run.running()) << c.label << ": the program waits for its character";
     const bool shown = screen.find("% of the command file read, ") != std::string::npos;
