@@ -149,7 +149,9 @@ TEST(CommandsTest, TokensCutByTheWindowAreReadWhole) {
 // their accounts found together: runs cut by every other kind of command,
 // by commands whose operands cannot be read, and by the end of the file;
 // runs longer than one batch; commands of one run on the same account; and
-// D and W commands on names that the next command adds or removes. Each
+// D and W commands on names that the next command adds or removes; the
+// line feeds between the operands of commands in a run, counted for the
+// line that a command not executed names after them. Each
 // file is read in pieces of every size, so that runs also meet the end of
 // the text read so far everywhere; once past the program's own size for
 // runs, and many more times past a small one.
@@ -182,6 +184,8 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
       {"a name removed, added again and removed again",
        "R n9\nA n9 7\nD 1 n9\nR n9\nW 1 n9\nA n9 3\nW 2 n9\nA n9 1\nO\nD 1 n9\n"},
       {"a name added beyond either end", "A zzz 1\nD 1 zzz\nA \x01 2\nW 1 \x01\nR zzz\nD 1 zzz\n"},
+      {"operands on lines of their own, then a line named",
+       "D\n1\nn1\nW\r\n2\r\n\nn2\nR\nn3\nA\nn4\n5\nD 1\nn5\nA n9 bad\n"},
   };
   std::string large;
   for (int i = 0; i < CommandReader::kFindTogetherFrom; ++i) {

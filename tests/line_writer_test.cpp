@@ -1,17 +1,23 @@
 // LineWriter on real file descriptors: every line leaves in one write of
 // its own, long ones too, and a write that fails keeps its errno and stops
-// every write after it. And on a string, as the other tests use it.
+// every write after it; a write that a signal interrupts goes on. And on a
+// string, as the other tests use it, with lines of every length about the
+// buffer's size.
 
 #include "app/line_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +103,49 @@ TEST(LineWriterTest, AFailedWriteKeepsWhyAndStopsEveryWriteAfterIt) {
   close(pipeEnds[1]);
 }
 
+// A signal that interrupts a write: before it has written anything (the
+// write fails with EINTR, and is made again), and part way through a line
+// longer than the pipe holds (the write returns short, and the rest
+// follows). The line arrives whole, and no failure is kept.
+TEST(LineWriterTest, AnInterruptedWriteGoesOnWithTheRest) {
+  struct sigaction interrupt {};
+  interrupt.sa_handler = [](int) {};
+  sigemptyset(&interrupt.sa_mask);
+  interrupt.sa_flags = 0;  // no SA_RESTART: a blocked write returns
+  struct sigaction saved {};
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &saved), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  const std::string filler(static_cast<std::size_t>(fcntl(pipeEnds[1], F_GETPIPE_SZ)), 'f');
+  ASSERT_EQ(write(pipeEnds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+  const std::string line(3 * filler.size(), 'l');
+  const pthread_t writer = pthread_self();
+  std::string received;
+  std::thread reader([&] {
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+    char piece[4096];
+    pause();
+    pthread_kill(writer, SIGUSR1);  // the pipe is full: nothing written yet
+    pause();
+    const ssize_t room = read(pipeEnds[0], piece, sizeof piece);  // a part of the line goes in
+    if (room > 0) received.append(piece, static_cast<std::size_t>(room));
+    pause();
+    pthread_kill(writer, SIGUSR1);  // part way through the line
+    for (ssize_t got = 0; (got = read(pipeEnds[0], piece, sizeof piece)) > 0;) {
+      received.append(piece, static_cast<std::size_t>(got));
+    }
+  });
+  LineWriter out(pipeEnds[1]);
+  out.writeLine(std::string_view(line));
+  const int error = out.error();
+  close(pipeEnds[1]);  // the reader meets the end
+  reader.join();
+  close(pipeEnds[0]);
+  sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(received == filler + line + "\n") << received.size() << " bytes received";
+}
+
 TEST(LineWriterTest, LinesToAStringAreTheSameText) {
   std::string text;
   LineWriter out(text);
@@ -107,6 +156,23 @@ TEST(LineWriterTest, LinesToAStringAreTheSameText) {
   out.writeText("no line end");
   EXPECT_EQ(text, "Adro = Adro   -400\n" + longName + " was removed, the map has now 0 item(s)\n" +
                       "no line end");
+}
+
+// Lines whose parts take exactly as much room as they say, of every length
+// about the buffer's first size and the sizes it grows to, line end
+// included.
+TEST(LineWriterTest, LinesOfEveryLengthAboutTheBuffersSize) {
+  for (const std::size_t size : {std::size_t{4096}, std::size_t{8192}, std::size_t{16384}}) {
+    std::string text;
+    LineWriter out(text);
+    std::string want;
+    for (std::size_t length = size - 20; length <= size + 4; ++length) {
+      const std::string name(length - std::string(" = ").size() - 1, 'n');
+      out.writeLine(std::string_view(name), " = ");
+      want += name + " = \n";
+    }
+    EXPECT_TRUE(text == want) << "about " << size;
+  }
 }
 
 }  // namespace

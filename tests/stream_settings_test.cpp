@@ -8,6 +8,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "account/account.h"
 #include "app/account_owner.h"
@@ -84,8 +85,26 @@ std::string runHandlers(const Setting& setting) {
       removeAccount(r, map);
     }
     listAccounts(map);
-    auto bad = operands("x Adro");  // no amount: the handler writes nothing
-    depositToAccount(bad, map);
+    // Operands that cannot be read: the handler executes nothing and
+    // writes nothing.
+    const struct {
+      void (*handler)(std::istream& input, Map& map);
+      const char* operands;
+    } badChanges[] = {
+        {addAccount, "Cai x"}, {addAccount, "Cai"}, {removeAccount, " "}, {removeAccount, ""}};
+    for (const auto& bad : badChanges) {
+      auto in = operands(bad.operands);
+      bad.handler(in, map);
+    }
+    const struct {
+      void (*handler)(std::istream& input, const Map& map);
+      const char* operands;
+    } badAmounts[] = {
+        {depositToAccount, "x Adro"}, {withdrawFromAccount, "2.5"}, {withdrawFromAccount, "x Bea"}};
+    for (const auto& bad : badAmounts) {
+      auto in = operands(bad.operands);
+      bad.handler(in, map);
+    }
     map.print(std::cout);
   }
   std::cout.copyfmt(saved);
@@ -125,6 +144,55 @@ TEST(StreamSettingsTest, HandlerLinesFollowTheStream) {
     }
     EXPECT_EQ(runHandlers(setting), want.str()) << setting.name;
   }
+}
+
+// A stream buffer that keeps its text, and the text as it stood at each
+// flush.
+class Flushes : public std::stringbuf {
+ public:
+  const std::vector<std::string>& seen() const { return seen_; }
+
+ protected:
+  int sync() override {
+    seen_.push_back(str());
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> seen_;
+};
+
+// Each line of a handler is flushed as it is written, as with std::endl.
+TEST(StreamSettingsTest, EachHandlerLineIsFlushed) {
+  Flushes flushes;
+  std::streambuf* console = std::cout.rdbuf(&flushes);
+  {
+    Map map;
+    const AccountOwner accounts(map);
+    std::istringstream add("Adro 1");
+    addAccount(add, map);
+    std::istringstream deposit("2 Adro");
+    depositToAccount(deposit, map);
+    std::istringstream withdrawal("1 nobody");
+    withdrawFromAccount(withdrawal, map);
+    listAccounts(map);
+    std::istringstream removal("Adro");
+    removeAccount(removal, map);
+  }
+  std::cout.rdbuf(console);
+  const char* const lines[] = {"Inserted Adro with balance of 1, the map has now 1 item(s)\n",
+                               "Adro deposit of 2 successful\n",
+                               "nobody withdrawal failed. The account does not exist\n",
+                               "Bank Accounts: \n",
+                               "Adro = Adro   3\n",
+                               "Adro was removed, the map has now 0 item(s)\n"};
+  std::vector<std::string> want;
+  std::string text;
+  for (const char* line : lines) {
+    text += line;
+    want.push_back(text);  // all the lines so far
+  }
+  EXPECT_EQ(flushes.seen(), want);
 }
 
 }  // namespace
