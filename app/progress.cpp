@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -12,9 +12,8 @@ constexpr std::int64_t kFirstDraw = kNanoseconds / 4;
 constexpr std::int64_t kBetweenDraws = kNanoseconds / 4;
 
 std::int64_t now() {
-  timespec time{};
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  return std::int64_t{time.tv_sec} * kNanoseconds + time.tv_nsec;
+  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count();
 }
 
 // Writes all of text to standard error; a failure there is not reported
