@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace {
-
-// Hands [next, end) to the system, however many writes that takes. Returns
-// 0, or the errno of the write that failed.
-int writeAll(int descriptor, const char* next, const char* end) {
+int writeAll(int descriptor, std::string_view text) {
+  const char* next = text.data();
+  const char* const end = next + text.size();
   while (next != end) {
     const ssize_t written = ::write(descriptor, next, static_cast<std::size_t>(end - next));
     if (written < 0 && errno == EINTR) continue;
@@ -19,8 +17,6 @@ int writeAll(int descriptor, const char* next, const char* end) {
   }
   return 0;
 }
-
-}  // namespace
 
 void LineWriter::grow(std::size_t most) {
   capacity_ = std::max(most, capacity_ * 2);
@@ -32,6 +28,6 @@ void LineWriter::send(const char* end) {
   if (text_ != nullptr) {
     text_->append(first, end);
   } else if (error_ == 0) {  // nothing more after a failure
-    error_ = writeAll(descriptor_, first, end);
+    error_ = writeAll(descriptor_, {first, static_cast<std::size_t>(end - first)});
   }
 }

@@ -66,6 +66,10 @@ inline char* put(char* out, std::int32_t count) { return putInteger(out, count);
 
 }  // namespace line_parts
 
+// Hands text to descriptor, however many writes that takes (an interrupted
+// one is made again). Returns 0, or the errno of the write that failed.
+int writeAll(int descriptor, std::string_view text);
+
 class LineWriter {
  public:
   // Lines written to descriptor, which the writer does not own.

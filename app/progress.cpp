@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
+
+#include "app/line_writer.h"
 
 namespace {
 
@@ -16,15 +19,9 @@ std::int64_t now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count();
 }
 
-// Writes all of text to standard error; a failure there is not reported
-// (it is where failures go).
-void writeError(const std::string& text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
-    if (written <= 0) return;
-    at += static_cast<std::size_t>(written);
-  }
-}
+// Writes text to standard error; a failure there is not reported (it is
+// where failures go).
+void writeError(std::string_view text) { writeAll(STDERR_FILENO, text); }
 
 }  // namespace
 

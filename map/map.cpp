@@ -342,6 +342,6 @@ void Map::destroyTree() {
 Account* Map::rightmostValue(const Node* node) {
   // Precondition: the subtree is not empty.
   assert(node != nullptr);
-  while (node->child[Node::kRight] != nullptr) node = node->child[Node::kRight];
+  while (node->child[kRight] != nullptr) node = node->child[kRight];
   return node->value;
 }
