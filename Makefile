@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 180
 # make bench SCALE=100 adds a wall-time row of 300,000 x SCALE commands.
 SCALE ?= 10
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-SOURCES = $(shell find account map memory textio app fuzz tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
+SOURCES = $(shell find account map memory io app support fuzz tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
 CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
   --inline-suppr --std=c++17 -I . --library=googletest --suppress=missingIncludeSystem \
   --quiet -j $(JOBS)
@@ -107,12 +107,12 @@ format-check:
 # flags may be gcc's.
 tidy: test-build
 	run-clang-tidy -p build/test -quiet -j $(JOBS) -extra-arg=-Wno-ignored-optimization-argument \
-	  '/(account|map|memory|textio|app|fuzz|tests|bench)/' \
+	  '/(account|map|memory|io|app|support|fuzz|tests|bench)/' \
 	  > build/clang-tidy.log 2>&1 || { grep -E 'error|warning' build/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: clean"
 
 cppcheck:
-	$(CPPCHECK) account map memory textio app fuzz tests bench
+	$(CPPCHECK) account map memory io app support fuzz tests bench
 	@echo "cppcheck: clean"
 
 # Each fuzzer for FUZZ_SECONDS, new inputs kept under build/sanitize.

@@ -8,5 +8,6 @@ Account::Account() : Account("anonymous", 0.0) {}
 Account::Account(std::string name, double balance) : balance_(balance), name_(std::move(name)) {}
 
 std::ostream& operator<<(std::ostream& out, const Account& account) {
-  return out << account.name_ << "   " << account.balance_ << std::endl;
+  account.writeTextForm([&out](const auto&... parts) { (out << ... << parts) << std::endl; });
+  return out;
 }

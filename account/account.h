@@ -6,9 +6,11 @@
 // each one double-precision operation: nothing is validated or rounded, so
 // amounts may be negative and a balance may fall below zero without limit.
 //
-// The text form is one line: the name, three spaces, the balance written with
-// the stream's own number format, and a line end that flushes the stream,
-// all by the stream's own operators.
+// The text form is one line: the name, three spaces and the balance.
+// writeTextForm() is its one definition: the stream operator writes it with
+// the stream's own operators and number format, and a line end that
+// flushes; the program's listing writes the same parts as one line of its
+// own.
 
 #ifndef BANK_ACCOUNT_ACCOUNT_H_
 #define BANK_ACCOUNT_ACCOUNT_H_
@@ -32,9 +34,14 @@ class Account {
   // The name itself, valid while the account lives.
   std::string_view viewName() const { return name_; }
 
- private:
-  friend std::ostream& operator<<(std::ostream& out, const Account& account);
+  // Hands the text form's parts, in order, to write(parts...), which adds
+  // the line end: the name, the three spaces, the balance.
+  template <typename Write>
+  void writeTextForm(Write write) const {
+    write(std::string_view(name_), "   ", balance_);
+  }
 
+ private:
   double balance_;
   std::string name_;
 };

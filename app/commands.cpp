@@ -1,179 +1,103 @@
 #include "app/commands.h"
 
 #include <cassert>
-#include <iostream>
+#include <cstddef>
 
-#include "account/account.h"
-#include "app/account_owner.h"
 #include "app/command_reader.h"
-#include "map/map.h"
 
 namespace {
 
-// The lines of the handlers over streams: written with the stream's own
-// operators, and flushed as with std::endl.
-struct StreamLines {
-  std::ostream& out;
-
-  template <typename... Parts>
-  void writeLine(const Parts&... parts) const {
-    (out << ... << parts) << std::endl;
-  }
-};
-
-// Each command below writes through Out: the program's LineWriter, or the
-// StreamLines of a handler over a stream.
-
-// A command whose operands could not be read is not executed; it says so
-// in one line. True when it was not.
-template <typename Out>
-bool reportIfNotReadable(const Command& command, Out& out) {
-  if (command.readable) return false;
-  out.writeLine("Command ", command.letter, " on line ", command.line,
-                " not executed: missing or invalid operand");
-  return true;
+bool hasName(const Command& command) { return command.letter != 'O'; }
+bool findsAccount(const Command& command) { return command.letter == 'D' || command.letter == 'W'; }
+bool changesLedger(const Command& command) {
+  return command.letter == 'A' || command.letter == 'R';
 }
 
-// The account is made only for a name that is new, in the pool of the
-// map's owner, which holds it from then on.
-template <typename Out>
-void add(const Command& command, Map& map, Out& out) {
-  const auto makeAccount = [&command, &map] {
-    return AccountOwner::poolOf(map).create(command.name, command.number);
-  };
-  if (!map.insertWith(command.name, makeAccount)) {
-    out.writeLine(command.name, " was not inserted because of duplicate key");
+// Executes command; account: a D's or W's account, found already.
+[[gnu::always_inline]] inline void executeFound(const Command& command, Account* account,
+                                                Ledger& ledger, LineWriter& out) {
+  if (!command.readable) {
+    out.writeLine("Command ", command.letter, " on line ", command.line,
+                  " not executed: missing or invalid operand");
     return;
   }
-  out.writeLine("Inserted ", command.name, " with balance of ", command.number,
-                ", the map has now ", map.size(), " item(s)");
-}
-
-// What sets D and W apart; they share everything else.
-struct MoneyCommand {
-  void (Account::*operation)(double amount);
-  std::string_view done;    // between the name and the amount
-  std::string_view failed;  // after the name
-};
-
-constexpr MoneyCommand kDeposit{&Account::deposit, " deposit of ",
-                                " deposit failed. The account does not exist"};
-constexpr MoneyCommand kWithdrawal{&Account::withdraw, " withdrawal of ",
-                                   " withdrawal failed. The account does not exist"};
-
-// The reader found the account, if there is one.
-template <typename Out>
-void changeBalance(const Command& command, const MoneyCommand& money, Out& out) {
-  if (command.account == nullptr) {
-    out.writeLine(command.name, money.failed);
-    return;
-  }
-  (command.account->*money.operation)(command.number);
-  out.writeLine(command.name, money.done, command.number, " successful");
-}
-
-template <typename Out>
-void remove(const Command& command, Map& map, Out& out) {
-  Account* account = map.take(command.name);
-  if (account == nullptr) {
-    out.writeLine(command.name, " does not exist in the map, nothing removed");
-    return;
-  }
-  AccountOwner::poolOf(map).destroy(account);  // the run's map was its only holder
-  out.writeLine(command.name, " was removed, the map has now ", map.size(), " item(s)");
-}
-
-template <typename Out>
-void listEntries(const Map& map, Out& out) {
-  map.forEach([&out](std::string_view key, const Account* account) {
-    out.writeLine(key, " = ", account->viewName(), "   ", account->getBalance());
-  });
-}
-
-template <typename Out>
-void list(const Map& map, Out& out) {
-  out.writeLine("Bank Accounts: ");
-  listEntries(map, out);
-}
-
-// The command of a handler over a stream, its operands read.
-Command handlerCommand(char letter, std::string_view name, double number) {
-  Command command;
-  command.letter = letter;
-  command.readable = true;
-  command.name = name;
-  command.number = number;
-  return command;
-}
-
-// A D or W command of a handler over a stream.
-void changeBalanceFrom(std::istream& input, const Map& map, char letter,
-                       const MoneyCommand& money) {
-  double amount = 0.0;
-  std::string name;
-  if (!(input >> amount >> name)) return;
-  Command command = handlerCommand(letter, name, amount);
-  command.account = map.find(name);
-  StreamLines out{std::cout};
-  changeBalance(command, money, out);
-}
-
-}  // namespace
-
-void execute(const Command& command, Map& map, LineWriter& out) {
-  if (reportIfNotReadable(command, out)) return;
   switch (command.letter) {
-    case 'A': add(command, map, out); break;
-    case 'D': changeBalance(command, kDeposit, out); break;
-    case 'W': changeBalance(command, kWithdrawal, out); break;
-    case 'R': remove(command, map, out); break;
-    case 'O': list(map, out); break;
+    case 'A': outcome::add(ledger, command.name, command.number, out); break;
+    case 'D': outcome::deposit(account, command.name, command.number, out); break;
+    case 'W': outcome::withdraw(account, command.name, command.number, out); break;
+    case 'R': outcome::remove(ledger, command.name, out); break;
+    case 'O': listAccounts(ledger, out); break;
     default: assert(false && "the reader hands out command letters only");
   }
 }
 
-void runCommands(FileInput& input, Map& map, LineWriter& out, Progress& progress,
+// Whether an A or an R before run[at] shares its name.
+bool followsAChangeOf(const Command* run, std::size_t at) {
+  for (std::size_t i = 0; i < at; ++i) {
+    if (changesLedger(run[i]) && run[i].name == run[at].name) return true;
+  }
+  return false;
+}
+
+// Gathers the run that first (readable, with a name) begins, finds its
+// names together and executes it (see runCommands()); done counts the
+// commands executed.
+void executeRun(const Command& first, CommandReader& reader, Ledger& ledger, LineWriter& out,
+                Progress& progress, long& done) {
+  constexpr std::size_t kMost = Ledger::kMaxFindTogether;
+  Command run[kMost];
+  run[0] = first;
+  std::size_t count = 1;
+  std::size_t named = 1;  // the commands with a name to find: all but an O or unreadable last
+  while (named == count && count < kMost && reader.nextInWindow(run[count])) {
+    if (run[count].readable && hasName(run[count])) ++named;
+    ++count;
+  }
+  std::string_view names[kMost];
+  Account* accounts[kMost];
+  for (std::size_t i = 0; i < named; ++i) names[i] = run[i].name;
+  ledger.findEach(names, accounts, named);
+  // The accounts, too, are far apart in memory: they are asked for
+  // together, before the first is changed.
+  for (std::size_t i = 0; i < named; ++i) {
+    if (findsAccount(run[i])) __builtin_prefetch(accounts[i]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    // The commands before it have been executed: an A or an R of the
+    // same name may have added or removed the account found.
+    Account* account = i < named ? accounts[i] : nullptr;
+    if (i < named && findsAccount(run[i]) && followsAChangeOf(run, i)) {
+      account = ledger.find(run[i].name);
+    }
+    executeFound(run[i], account, ledger, out);
+    progress.tick(++done);
+  }
+}
+
+}  // namespace
+
+void execute(const Command& command, Ledger& ledger, LineWriter& out) {
+  const bool finds = command.readable && findsAccount(command);
+  executeFound(command, finds ? ledger.find(command.name) : nullptr, ledger, out);
+}
+
+void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& progress,
                  std::int32_t findTogetherFrom) {
-  CommandReader reader(input, map, findTogetherFrom);
+  CommandReader reader(input);
   Command command;
-  for (long done = 1; reader.next(command); ++done) {
-    execute(command, map, out);
-    progress.tick(done);
+  long done = 0;
+  while (reader.next(command)) {
+    if (command.readable && hasName(command) && ledger.size() >= findTogetherFrom) {
+      executeRun(command, reader, ledger, out, progress, done);
+      continue;
+    }
+    execute(command, ledger, out);
+    progress.tick(++done);
   }
   progress.finish();
 }
 
-void runCommands(FileInput& input, Map& map, LineWriter& out, std::int32_t findTogetherFrom) {
+void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, std::int32_t findTogetherFrom) {
   Progress off;
-  runCommands(input, map, out, off, findTogetherFrom);
-}
-
-void writeListing(const Map& map, LineWriter& out) { listEntries(map, out); }
-
-void addAccount(std::istream& input, Map& map) {
-  std::string name;
-  double balance = 0.0;
-  if (!(input >> name >> balance)) return;
-  StreamLines out{std::cout};
-  add(handlerCommand('A', name, balance), map, out);
-}
-
-void depositToAccount(std::istream& input, const Map& map) {
-  changeBalanceFrom(input, map, 'D', kDeposit);
-}
-
-void withdrawFromAccount(std::istream& input, const Map& map) {
-  changeBalanceFrom(input, map, 'W', kWithdrawal);
-}
-
-void removeAccount(std::istream& input, Map& map) {
-  std::string name;
-  if (!(input >> name)) return;
-  StreamLines out{std::cout};
-  remove(handlerCommand('R', name, 0.0), map, out);
-}
-
-void listAccounts(const Map& map) {
-  StreamLines out{std::cout};
-  list(map, out);
+  runCommands(input, ledger, out, off, findTogetherFrom);
 }

@@ -1,17 +1,18 @@
 #include "app/demonstration.h"
 
-#include "account/account.h"
-#include "app/account_owner.h"
+#include "account/account_pool.h"
 #include "app/commands.h"
+#include "io/line_writer.h"
 #include "map/map.h"
 
-void testBigThree(LineWriter& out) {
+void testBigThree() {
+  LineWriter& out = standardOutput();
   out.writeLine("TESTING BIG 3");
   out.writeLine("Creating Map 1 with Kestrind, Adro, and Tolven...");
+  AccountPool accounts;  // ends after the maps, which refer to its accounts
   Map map1;
-  AccountOwner accounts(map1);  // ends after map3 and map2
   for (const char* name : {"Kestrind", "Adro", "Tolven"}) {
-    map1.insertWith(name, [name, &accounts] { return accounts.pool().create(name, 0.0); });
+    map1.insertWith(name, [name, &accounts] { return accounts.create(name, 0.0); });
   }
   out.writeLine("Map 1 content: ");
   writeListing(map1, out);

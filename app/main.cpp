@@ -10,19 +10,16 @@
 // (the command phase ends there; exit 1), and standard output that cannot
 // be written (the run goes on; exit 1).
 
-#include <unistd.h>
-
 #include <cstring>
 #include <iostream>
 #include <string>
 
-#include "app/account_owner.h"
 #include "app/commands.h"
 #include "app/demonstration.h"
-#include "app/line_writer.h"
+#include "app/ledger.h"
 #include "app/progress.h"
-#include "map/map.h"
-#include "textio/file_input.h"
+#include "io/file_input.h"
+#include "io/line_writer.h"
 
 namespace {
 
@@ -40,7 +37,7 @@ std::string quoted(const std::string& filename) { return "'" + filename + "'"; }
 
 int main() {
   int status = 0;
-  LineWriter out(STDOUT_FILENO);
+  LineWriter& out = standardOutput();
   std::string filename;
   out.writeText("Enter filename: ");
   const bool named = static_cast<bool>(std::cin >> filename);
@@ -54,8 +51,7 @@ int main() {
     reportFailure("cannot open command file " + quoted(filename), inFile.error());
   }
 
-  Map map;
-  const AccountOwner accounts(map);
+  Ledger map;                 // the run's map and its accounts
   Progress progress(inFile);  // on standard error, for a long run watched
   runCommands(inFile, map, out, progress);
   if (opened && inFile.error() != 0) {
@@ -63,7 +59,7 @@ int main() {
     status = 1;
   }
 
-  testBigThree(out);
+  testBigThree();
 
   char dummy = '\0';
   std::cin >> dummy;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/line_writer.h"
+#include "io/line_writer.h"
 
 namespace {
 

@@ -19,12 +19,13 @@
 #include <cstdint>
 #include <string>
 
-#include "textio/file_input.h"
+#include "io/file_input.h"
 
 class Progress {
  public:
-  // Commands between two looks at the clock, less one (a power of two).
-  static constexpr long kEvery = 4095;
+  // The mask of the command count that picks the ticks that look at the
+  // clock: one in 4096 (the mask is a power of two, less one).
+  static constexpr long kLookMask = 4095;
 
   // Off: tick() and finish() do nothing.
   Progress() = default;
@@ -38,7 +39,7 @@ class Progress {
 
   // Called after each command, with the commands done so far.
   void tick(long commands) {
-    if ((commands & kEvery) == 0 && on()) look(commands);
+    if ((commands & kLookMask) == 0 && on()) look(commands);
   }
   // Erases the line, for good.
   void finish();

@@ -18,7 +18,7 @@
 
 #include "account/account.h"
 #include "map/map.h"
-#include "tests/replaced_operator_new.h"
+#include "support/replaced_operator_new.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/command_model.h"
-#include "tests/captured_commands.h"
+#include "support/captured_commands.h"
+#include "support/command_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

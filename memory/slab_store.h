@@ -46,8 +46,9 @@ class SlabStore {
   // Bytes held in slabs from which the next slab is a huge one.
   static constexpr std::size_t kHugeFrom = std::size_t{4} << 20;
 
-  // Requires: slotSize is a multiple of alignment, at least two words; alignment
-  // is a power of two that divides kHugeSlabBytes.
+  // Requires: slotSize is a multiple of alignment, at least three words (a
+  // slab's header, which fills its first slot); alignment is a power of two
+  // that divides kHugeSlabBytes.
   SlabStore(std::size_t slotSize, std::size_t alignment) noexcept
       : slotSize_(slotSize), alignment_(alignment) {
     assert(slotSize % alignment == 0 && slotSize >= sizeof(SlabHeader));
@@ -112,7 +113,8 @@ class SlabStore {
   static constexpr std::size_t kMaxSlabBytes = std::size_t{256} << 10;
 
   void* takeGiven() noexcept {
-    void* const slot = reinterpret_cast<void*>(free_);
+    // The link is a word with the given bit in it.
+    void* const slot = reinterpret_cast<void*>(free_);  // NOLINT(performance-no-int-to-ptr)
     free_ = firstWord(slot) & ~kGivenBit;
     return slot;
   }

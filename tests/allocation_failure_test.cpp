@@ -16,13 +16,13 @@
 #include <string>
 
 #include "account/account.h"
-#include "app/account_owner.h"
 #include "app/commands.h"
-#include "app/line_writer.h"
+#include "app/ledger.h"
+#include "io/line_writer.h"
 #include "map/map.h"
-#include "tests/chunked_source.h"
+#include "support/chunked_source.h"
+#include "support/replaced_operator_new.h"
 #include "tests/map_test_support.h"
-#include "tests/replaced_operator_new.h"
 
 namespace {
 
@@ -54,9 +54,11 @@ using maptest::shape;
 
 // Runs operation with the n-th allocation failing, n = 1, 2, ..., calling
 // unchanged() after each failure, until the operation completes. Returns
-// how many failures were injected.
+// how many failures were injected. kept: the blocks that a failure may
+// leave held by their owner for later use (a slab of room), which are
+// then not counted as a leak.
 template <typename Operation, typename Unchanged>
-int failEachAllocationInTurn(Operation operation, Unchanged unchanged) {
+int failEachAllocationInTurn(Operation operation, Unchanged unchanged, long kept = 0) {
   for (int n = 1;; ++n) {
     const long before = liveBlocks;
     allocationsUntilFailure = n;
@@ -68,7 +70,8 @@ int failEachAllocationInTurn(Operation operation, Unchanged unchanged) {
     }
     allocationsUntilFailure = 0;
     if (!failed) return n - 1;
-    EXPECT_EQ(liveBlocks, before) << "leak after failing allocation " << n;
+    EXPECT_GE(liveBlocks, before) << "after failing allocation " << n;
+    EXPECT_LE(liveBlocks, before + kept) << "leak after failing allocation " << n;
     unchanged();
   }
 }
@@ -156,39 +159,52 @@ TEST_F(AllocationFailureTest, FailedInsertLeavesTheMapAsItWas) {
   }
 }
 
-// An A command whose allocations fail one at a time leaves the map as it
-// was and nothing behind; once it succeeds, the map's owner holds the
-// account. Its allocations: the key's copy and the account's name, and a
-// slab of the owner's account pool where the pool's slabs are full (its
-// first slab holds 31 accounts). The map's nodes have room in both cases:
-// keys inserted with accounts of the test's own put the node storage
-// ahead of the pool's.
-TEST_F(AllocationFailureTest, FailedAddLeavesTheMapAsItWas) {
+// An A command whose allocations fail one at a time leaves the ledger as
+// it was and nothing behind; once it succeeds, the ledger holds the
+// account. Its allocations: the key's copy and the account's name, and
+// one more where the first slabs are full (31 entries fill them). A
+// failure there may leave a slab of room to the ledger, for its next
+// entry (kept); the ledger's end gives everything back.
+TEST_F(AllocationFailureTest, FailedAddLeavesTheLedgerAsItWas) {
   const std::string name = "a_name_too_long_to_be_stored_inline";
   DiscardedLines discard;
-  const auto add = [&discard](Map& map, std::string_view key, double balance) {
+  const auto add = [&discard](Ledger& ledger, std::string_view key, double balance) {
     Command command;
     command.letter = 'A';
     command.readable = true;
     command.name = key;
     command.number = balance;
-    execute(command, map, discard.out());
+    execute(command, ledger, discard.out());
+  };
+  const auto listing = [](const Ledger& ledger) {
+    std::string text;
+    LineWriter out(text);
+    writeListing(ledger, out);
+    return text;
   };
   const struct {
-    int pooled;       // accounts added before, in the owner's pool
+    int pooled;       // accounts added before, in the ledger's pool
     int allocations;  // that the A command then makes
-  } cases[] = {{2, 2}, {31, 3}};
+    long kept;        // blocks that a failure leaves for later use
+  } cases[] = {{12, 2, 0}, {31, 3, 1}};
   for (const auto& c : cases) {
-    Map map = build({"k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09", "k10"});
-    const AccountOwner owner(map);
-    for (int i = 0; i < c.pooled; ++i) add(map, "a" + std::to_string(i), 1);
-    ASSERT_EQ(map.size(), 10 + c.pooled);
-    const std::string before = shape(map);
-    const int failures = failEachAllocationInTurn([&] { add(map, name, 12.5); },
-                                                  [&] { EXPECT_EQ(shape(map), before); });
-    EXPECT_EQ(failures, c.allocations) << c.pooled << " accounts before";
-    ASSERT_NE(map.find(name), nullptr);
-    EXPECT_EQ(map.find(name)->getBalance(), 12.5);
+    const long atStart = liveBlocks;
+    {
+      Ledger ledger;
+      for (int i = 0; i < c.pooled; ++i) add(ledger, "a" + std::to_string(i), 1);
+      ASSERT_EQ(ledger.size(), c.pooled);
+      const std::string before = listing(ledger);
+      const int failures = failEachAllocationInTurn([&] { add(ledger, name, 12.5); },
+                                                    [&] {
+                                                      EXPECT_EQ(listing(ledger), before);
+                                                      EXPECT_EQ(ledger.size(), c.pooled);
+                                                    },
+                                                    c.kept);
+      EXPECT_EQ(failures, c.allocations) << c.pooled << " accounts before";
+      ASSERT_NE(ledger.find(name), nullptr);
+      EXPECT_EQ(ledger.find(name)->getBalance(), 12.5);
+    }
+    EXPECT_EQ(liveBlocks, atStart) << c.pooled << " accounts before";
   }
 }
 
@@ -265,12 +281,11 @@ TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {
   DiscardedLines discard;
   const long before = liveBlocks;
   {
-    Map map;
-    const AccountOwner owner(map);
-    runCommands(input, map, discard.out());
+    Ledger ledger;
+    runCommands(input, ledger, discard.out());
     // Only the first "dup" stays: the first slab of the map's nodes, and
-    // the first of the owner's accounts.
-    EXPECT_EQ(map.size(), 1);
+    // the first of the ledger's accounts.
+    EXPECT_EQ(ledger.size(), 1);
     EXPECT_EQ(liveBlocks - before, 2);
   }
   EXPECT_EQ(liveBlocks, before);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_reader.h"
-#include "fuzz/command_model.h"
-#include "tests/captured_commands.h"
-#include "tests/chunked_source.h"
+#include "app/ledger.h"
+#include "support/captured_commands.h"
+#include "support/chunked_source.h"
+#include "support/command_model.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
   for (int i = 0; i < kAccounts; ++i) accounts += "A n" + std::to_string(i) + " 1\n";
   std::string longRun;
   const char* const kinds[] = {"W 0.5 ", "D 2 ", "R ", "D 1 ", "A ", "W 3 "};
-  for (std::size_t i = 0; i < 2 * CommandReader::kLookAhead + 5; ++i) {
+  for (std::size_t i = 0; i < 2 * Ledger::kMaxFindTogether + 5; ++i) {
     const std::string name = "n" + std::to_string(i % 5 * 37);  // names again in one run
     longRun += kinds[i % 6] + name + (i % 6 == 4 ? " 2\n" : "\n");
   }
@@ -188,7 +188,7 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
        "D\n1\nn1\nW\r\n2\r\n\nn2\nR\nn3\nA\nn4\n5\nD 1\nn5\nA n9 bad\n"},
   };
   std::string large;
-  for (int i = 0; i < CommandReader::kFindTogetherFrom; ++i) {
+  for (int i = 0; i < kFindTogetherFrom; ++i) {
     large += "A m" + std::to_string(i) + " 1\n";
   }
   for (const auto& c : cases) {

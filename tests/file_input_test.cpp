@@ -3,7 +3,7 @@
 // that fails) and on a source that cuts the text anywhere (what a refill
 // keeps, and a window that grows).
 
-#include "textio/file_input.h"
+#include "io/file_input.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/chunked_source.h"
+#include "support/chunked_source.h"
 #include "tests/temp_folder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "fuzz/command_model.h"
+#include "support/command_model.h"
 #include "tests/program_run.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // string, as the other tests use it, with lines of every length about the
 // buffer's size.
 
-#include "app/line_writer.h"
+#include "io/line_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "fuzz/command_model.h"
+#include "io/file_input.h"
+#include "support/command_model.h"
 #include "tests/program_run.h"
-#include "textio/file_input.h"
 
 namespace {
 
@@ -277,7 +277,7 @@ TEST_F(ProgressTest, TheLineIsDrawnAtItsPaceAndLeavesNothingBehind) {
   ASSERT_TRUE(input.refill());  // a window's worth: half the file
   ASSERT_EQ(input.bytesRead(), FileInput::kCapacity);
 
-  constexpr long kLook = Progress::kEvery + 1;  // commands that make a tick look at the clock
+  constexpr long kLook = Progress::kLookMask + 1;  // commands that make a tick look at the clock
   const auto quarterSecondAndMore = [] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   };

@@ -24,11 +24,11 @@
 
 #include "account/account.h"
 #include "account/account_pool.h"
-#include "fuzz/command_model.h"
 #include "map/map.h"
-#include "tests/captured_commands.h"
+#include "support/captured_commands.h"
+#include "support/command_model.h"
+#include "support/replaced_operator_new.h"
 #include "tests/map_test_support.h"
-#include "tests/replaced_operator_new.h"
 
 namespace {
 

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "account/account.h"
-#include "app/account_owner.h"
-#include "app/commands.h"
-#include "map/map.h"
+#include "app/ledger.h"
+#include "app/stream_handlers.h"
 
 namespace {
 
@@ -67,8 +66,7 @@ std::string runHandlers(const Setting& setting) {
   std::streambuf* console = std::cout.rdbuf(captured.rdbuf());
   setting.apply(std::cout);
   {
-    Map map;
-    const AccountOwner accounts(map);
+    Ledger map;
     const auto operands = [](const char* text) { return std::istringstream(text); };
     auto w = operands("5 nobody");
     withdrawFromAccount(w, map);
@@ -88,7 +86,7 @@ std::string runHandlers(const Setting& setting) {
     // Operands that cannot be read: the handler executes nothing and
     // writes nothing.
     const struct {
-      void (*handler)(std::istream& input, Map& map);
+      void (*handler)(std::istream& input, Ledger& map);
       const char* operands;
     } badChanges[] = {
         {addAccount, "Cai x"}, {addAccount, "Cai"}, {removeAccount, " "}, {removeAccount, ""}};
@@ -97,7 +95,7 @@ std::string runHandlers(const Setting& setting) {
       bad.handler(in, map);
     }
     const struct {
-      void (*handler)(std::istream& input, const Map& map);
+      void (*handler)(std::istream& input, const Ledger& map);
       const char* operands;
     } badAmounts[] = {
         {depositToAccount, "x Adro"}, {withdrawFromAccount, "2.5"}, {withdrawFromAccount, "x Bea"}};
@@ -167,8 +165,7 @@ TEST(StreamSettingsTest, EachHandlerLineIsFlushed) {
   Flushes flushes;
   std::streambuf* console = std::cout.rdbuf(&flushes);
   {
-    Map map;
-    const AccountOwner accounts(map);
+    Ledger map;
     std::istringstream add("Adro 1");
     addAccount(add, map);
     std::istringstream deposit("2 Adro");

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/command_model.h"
+#include "support/command_model.h"
 #include "tests/program_run.h"
 
 namespace {

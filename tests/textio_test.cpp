@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/chunked_source.h"
-#include "tests/window_tokens.h"
-#include "textio/file_input.h"
-#include "textio/format.h"
+#include "io/file_input.h"
+#include "io/format.h"
+#include "support/chunked_source.h"
+#include "support/window_tokens.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "textio/tokens.h"
+#include "io/tokens.h"
 
 #include <charconv>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "textio/powers_of_ten.h"
+#include "io/powers_of_ten.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 //
 // allocateBlock() and std::free() give the hooks their raw blocks.
 
-#ifndef BANK_TESTS_REPLACED_OPERATOR_NEW_H_
-#define BANK_TESTS_REPLACED_OPERATOR_NEW_H_
+#ifndef BANK_SUPPORT_REPLACED_OPERATOR_NEW_H_
+#define BANK_SUPPORT_REPLACED_OPERATOR_NEW_H_
 
 #include <cstddef>
 #include <cstdlib>
@@ -47,4 +47,4 @@ void* operator new[](std::size_t size) { return operator new(size); }
 void operator delete[](void* block) noexcept { operator delete(block); }
 void operator delete[](void* block, std::size_t /*size*/) noexcept { operator delete(block); }
 
-#endif  // BANK_TESTS_REPLACED_OPERATOR_NEW_H_
+#endif  // BANK_SUPPORT_REPLACED_OPERATOR_NEW_H_

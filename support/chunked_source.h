@@ -5,8 +5,8 @@
 // failWith, as a file's read does on an I/O error, and so does every read
 // after it.
 
-#ifndef BANK_TESTS_CHUNKED_SOURCE_H_
-#define BANK_TESTS_CHUNKED_SOURCE_H_
+#ifndef BANK_SUPPORT_CHUNKED_SOURCE_H_
+#define BANK_SUPPORT_CHUNKED_SOURCE_H_
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "textio/file_input.h"
+#include "io/file_input.h"
 
 class ChunkedSource {
  public:
@@ -51,4 +51,4 @@ class ChunkedSource {
   int reads_ = 0;
 };
 
-#endif  // BANK_TESTS_CHUNKED_SOURCE_H_
+#endif  // BANK_SUPPORT_CHUNKED_SOURCE_H_

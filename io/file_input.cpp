@@ -1,4 +1,4 @@
-#include "textio/file_input.h"
+#include "io/file_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,9 +66,9 @@ bool FileInput::refill() {
 char* FileInput::makeRoom() {
   const auto kept = static_cast<std::size_t>(end_ - next_);
   if (buffer_ == nullptr) {
-    buffer_.reset(new char[capacity_]);  // NOLINT(*-avoid-c-arrays): unfilled
+    buffer_.reset(new char[capacity_]);  // unfilled
   } else if (kept == capacity_) {        // the text kept fills the window: it grows
-    std::unique_ptr<char[]> larger(new char[capacity_ * 2]);  // NOLINT(*-avoid-c-arrays)
+    std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
     std::memcpy(larger.get(), next_, kept);
     buffer_ = std::move(larger);
     capacity_ *= 2;

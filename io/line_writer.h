@@ -13,9 +13,13 @@
 // For tests, the lines may go to a string instead of a descriptor. Owns its
 // buffer, which grows for a line longer than itself; refers to the string,
 // which must outlive it.
+//
+// standardOutput() is the program's one writer of standard output, made at
+// its first use, so that every part of the program that writes there keeps
+// the first failure in one place for the exit status.
 
-#ifndef BANK_APP_LINE_WRITER_H_
-#define BANK_APP_LINE_WRITER_H_
+#ifndef BANK_IO_LINE_WRITER_H_
+#define BANK_IO_LINE_WRITER_H_
 
 #include <charconv>
 #include <cstddef>
@@ -25,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/format.h"
+#include "io/format.h"
 
 namespace line_parts {
 
@@ -109,7 +113,10 @@ class LineWriter {
   std::string* text_ = nullptr;  // the lines' string, or nullptr
   int error_ = 0;
   std::size_t capacity_ = kCapacity;
-  std::unique_ptr<char[]> buffer_{new char[kCapacity]};  // NOLINT(*-avoid-c-arrays): unfilled
+  std::unique_ptr<char[]> buffer_{new char[kCapacity]};  // unfilled
 };
 
-#endif  // BANK_APP_LINE_WRITER_H_
+// The program's writer of standard output.
+LineWriter& standardOutput();
+
+#endif  // BANK_IO_LINE_WRITER_H_

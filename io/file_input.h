@@ -2,7 +2,7 @@
 // window: the text that has been read and not yet taken.
 //
 // Its reader scans the window in place, takes what it has used, and calls
-// refill() when a token reaches the window's end. A refill keeps the text
+// refill() when a token reaches the window's end (scanWhole() does both). A refill keeps the text
 // not yet taken at the front of the window and reads more behind it, so a
 // token that began before the refill is whole after it; the window grows
 // when that text fills it, so every token is contiguous however long. A
@@ -19,8 +19,8 @@
 // fails to open. A refill waits for input only when the window holds
 // nothing after the text kept, as read(2) does.
 
-#ifndef BANK_TEXTIO_FILE_INPUT_H_
-#define BANK_TEXTIO_FILE_INPUT_H_
+#ifndef BANK_IO_FILE_INPUT_H_
+#define BANK_IO_FILE_INPUT_H_
 
 #include <sys/types.h>
 
@@ -68,6 +68,27 @@ class FileInput {
   // have moved.
   bool refill();
 
+  // How scanWhole() ended.
+  enum class Scanned : unsigned char {
+    kWhole,       // the scan's text is whole
+    kCut,         // it reaches the window's end, and no refill was allowed
+    kCutByError,  // a read failed before it was whole (error() tells)
+  };
+  // The refill-and-scan-again protocol of every reader of the window.
+  // scan(first, last, ended) reads text in place from first, the window's
+  // front, and returns true when what it read is whole: it stopped short
+  // of last, the window's end, or ended says that the input has ended.
+  // While it is not, the window is refilled (if mayRefill), which keeps
+  // the text from next() on but moves it, and scanned again.
+  template <typename Scan>
+  Scanned scanWhole(bool mayRefill, Scan scan) {
+    for (;;) {
+      if (scan(next_, end_, ended_)) return Scanned::kWhole;
+      if (!mayRefill) return Scanned::kCut;
+      if (!refill() && error_ != 0) return Scanned::kCutByError;
+    }
+  }
+
   // The bytes read so far, and the file's size when it is a regular file
   // (-1 otherwise: a pipe, a device, another source).
   std::uint64_t bytesRead() const { return bytesRead_; }
@@ -97,4 +118,4 @@ class FileInput {
   const char* end_ = nullptr;
 };
 
-#endif  // BANK_TEXTIO_FILE_INPUT_H_
+#endif  // BANK_IO_FILE_INPUT_H_

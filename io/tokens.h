@@ -11,8 +11,8 @@
 // between calls, reads outside its range or allocates, except the standard
 // conversion of a number that leaves the exact path.
 
-#ifndef BANK_TEXTIO_TOKENS_H_
-#define BANK_TEXTIO_TOKENS_H_
+#ifndef BANK_IO_TOKENS_H_
+#define BANK_IO_TOKENS_H_
 
 // Whitespace of the classic locale: space, \t, \n, \v, \f and \r.
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -47,4 +47,4 @@ struct NumberRead {
 // the standard conversion otherwise.
 NumberRead readNumber(const char* first, const char* last);
 
-#endif  // BANK_TEXTIO_TOKENS_H_
+#endif  // BANK_IO_TOKENS_H_

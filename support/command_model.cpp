@@ -1,4 +1,4 @@
-#include "fuzz/command_model.h"
+#include "support/command_model.h"
 
 #include <algorithm>
 #include <map>

@@ -3,12 +3,12 @@
 // operators (>> into a char, a std::string, a double) and a std::map from
 // name to balance. It shares no code with the program.
 
-#ifndef BANK_FUZZ_COMMAND_MODEL_H_
-#define BANK_FUZZ_COMMAND_MODEL_H_
+#ifndef BANK_SUPPORT_COMMAND_MODEL_H_
+#define BANK_SUPPORT_COMMAND_MODEL_H_
 
 #include <string>
 
 // What the command phase writes to standard output for this command file.
 std::string modelCommandOutput(const std::string& commandFile);
 
-#endif  // BANK_FUZZ_COMMAND_MODEL_H_
+#endif  // BANK_SUPPORT_COMMAND_MODEL_H_

@@ -1,4 +1,4 @@
-#include "app/line_writer.h"
+#include "io/line_writer.h"
 
 #include <unistd.h>
 
@@ -20,7 +20,7 @@ int writeAll(int descriptor, std::string_view text) {
 
 void LineWriter::grow(std::size_t most) {
   capacity_ = std::max(most, capacity_ * 2);
-  buffer_.reset(new char[capacity_]);  // NOLINT(*-avoid-c-arrays): unfilled
+  buffer_.reset(new char[capacity_]);  // unfilled
 }
 
 void LineWriter::send(const char* end) {
@@ -30,4 +30,9 @@ void LineWriter::send(const char* end) {
   } else if (error_ == 0) {  // nothing more after a failure
     error_ = writeAll(descriptor_, {first, static_cast<std::size_t>(end - first)});
   }
+}
+
+LineWriter& standardOutput() {
+  static LineWriter out(STDOUT_FILENO);
+  return out;
 }

@@ -1,4 +1,4 @@
-#include "textio/format.h"
+#include "io/format.h"
 
 #include <cassert>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "textio/powers_of_ten.h"
+#include "io/powers_of_ten.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool scaleToSixDigits(double magnitude, int& exponent, double& scaled) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int binaryExponent = static_cast<int>(bits >> 52U) - 1023;
-  exponent = (binaryExponent * 1233) >> 12;  // NOLINT(hicpp-signed-bitwise): a floor
+  exponent = (binaryExponent * 1233) >> 12;  // a floor
   scaled = scaleByPowerOfTen(magnitude, kDigits - 1 - exponent);
   if (scaled >= 1e6) {
     ++exponent;

@@ -2,8 +2,8 @@
 // general notation with six significant digits ("%.6g": 100, 250.75,
 // 12.3457, 1.5e+06, 2e-05, inf, -0), without the stream's locale machinery.
 
-#ifndef BANK_TEXTIO_FORMAT_H_
-#define BANK_TEXTIO_FORMAT_H_
+#ifndef BANK_IO_FORMAT_H_
+#define BANK_IO_FORMAT_H_
 
 #include <cstddef>
 
@@ -15,4 +15,4 @@ constexpr std::size_t kMaxNumberText = 32;
 // past the text too.
 std::size_t formatNumber(double value, char* out);
 
-#endif  // BANK_TEXTIO_FORMAT_H_
+#endif  // BANK_IO_FORMAT_H_

@@ -3,8 +3,8 @@
 // is the exact product or quotient rounded once. Both the number reader
 // and the number writer rely on that single rounding.
 
-#ifndef BANK_TEXTIO_POWERS_OF_TEN_H_
-#define BANK_TEXTIO_POWERS_OF_TEN_H_
+#ifndef BANK_IO_POWERS_OF_TEN_H_
+#define BANK_IO_POWERS_OF_TEN_H_
 
 #include <cassert>
 
@@ -21,4 +21,4 @@ inline double scaleByPowerOfTen(double value, int power) {
   return power >= 0 ? value * kExactPowersOfTen[power] : value / kExactPowersOfTen[-power];
 }
 
-#endif  // BANK_TEXTIO_POWERS_OF_TEN_H_
+#endif  // BANK_IO_POWERS_OF_TEN_H_

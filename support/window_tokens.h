@@ -1,22 +1,23 @@
 // WindowTokens: characters, words and numbers read from a FileInput's
 // window by the token grammar, as the command reader reads its operands:
 // each token is scanned in place and, where it reaches the window's end
-// while the input may go on, scanned again after a refill. extractBoth()
+// while the input may go on, scanned again after a refill
+// (FileInput::scanWhole, the protocol that the reader uses too). extractBoth()
 // makes one such extraction and the same one with >> from a standard
 // stream, for the tests and the fuzzer that hold the one to the other.
 // bits(): a double's bit pattern, to compare values exactly (-0 and NaN
 // included).
 
-#ifndef BANK_TESTS_WINDOW_TOKENS_H_
-#define BANK_TESTS_WINDOW_TOKENS_H_
+#ifndef BANK_SUPPORT_WINDOW_TOKENS_H_
+#define BANK_SUPPORT_WINDOW_TOKENS_H_
 
 #include <cstdint>
 #include <cstring>
 #include <istream>
 #include <string>
 
-#include "textio/file_input.h"
-#include "textio/tokens.h"
+#include "io/file_input.h"
+#include "io/tokens.h"
 
 inline std::uint64_t bits(double value) {
   std::uint64_t result = 0;
@@ -70,15 +71,19 @@ class WindowTokens {
     }
   }
   // The end of the token at the window's front, by scan(first, last),
-  // scanned again after each refill (which moves the text, whether or not
-  // it brings more) while it reaches the window's end.
+  // read whole by the window's own refill-and-scan-again protocol.
   template <typename Scan>
   const char* scanWhole(Scan scan) {
-    for (;;) {
-      const char* const end = scan(input_.next(), input_.end());
-      if (end != input_.end() || input_.ended()) return end;
-      input_.refill();
+    const char* end = nullptr;
+    const auto whole = [&end, &scan](const char* first, const char* last, bool ended) {
+      end = scan(first, last);
+      return end != last || ended;
+    };
+    // After a failed read the input has ended: the token is as it is.
+    if (input_.scanWhole(true, whole) == FileInput::Scanned::kCutByError) {
+      end = scan(input_.next(), input_.end());
     }
+    return end;
   }
   void take(const char* to) {
     taken_ += static_cast<std::size_t>(to - input_.next());
@@ -123,4 +128,4 @@ inline BothExtracted extractBoth(unsigned kind, WindowTokens& window, std::istre
   }
 }
 
-#endif  // BANK_TESTS_WINDOW_TOKENS_H_
+#endif  // BANK_SUPPORT_WINDOW_TOKENS_H_
