@@ -1,6 +1,9 @@
 // The straightforward version, for comparison only: the same console
 // behaviour as bank, written with std::map and plain iostream operators
-// (>> for letters, names and numbers, << for every field, std::endl).
+// (>> for letters, names and numbers, << for every field, std::endl),
+// but for one line: a command not executed is named by its letter alone,
+// without bank's "on line N", as >> counts no lines. The benchmarks'
+// command files hold no such command.
 
 #include <fstream>
 #include <iostream>

@@ -118,6 +118,32 @@ TEST(CommandsTest, ACommandCutShortByAFailingReadIsNotExecuted) {
   }
 }
 
+// The same in a map past the size from which runs are found together (a
+// small one here): a command that a failing read cuts short starts no
+// run, and its text, still in the window, is never read again as a
+// command of its own once the input has ended (which would execute a D on
+// the name cut short). The cut falls in the first command read after a
+// refill, and in a command that a run would take from the window.
+TEST(CommandsTest, ACommandCutShortByAFailingReadStartsNoRun) {
+  const std::string file = "A Adro 1\nA Adros 2\nD 1 Adro\nD 2 Adros\nO\n";
+  const std::string want = kAddedAdro +
+                           std::string(
+                               "Inserted Adros with balance of 2, the map has now 2 item(s)\n"
+                               "Adro deposit of 1 successful\n") +
+                           notExecuted('D', 4);
+  for (const std::int32_t findTogetherFrom : {1, 2}) {
+    for (const Reading& shape : kShapes) {
+      ChunkedSource source(file, shape.chunk, file.find("dros\nO"), EIO);
+      FileInput input(source.source(), shape.capacity);
+      Reading reading = shape;
+      reading.findTogetherFrom = findTogetherFrom;
+      EXPECT_EQ(runCaptured(input, reading), want)
+          << shapeName(shape) << ", runs from " << findTogetherFrom;
+      EXPECT_EQ(input.error(), EIO);
+    }
+  }
+}
+
 // A command whose text the window's end cuts, where it grows or moves, is
 // read whole: names about the length of the reader's old copy and of the
 // window, each in an A whose balance lies past the cut and in a D and an

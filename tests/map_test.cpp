@@ -517,9 +517,6 @@ TEST_F(MapTest, MovesLeaveTheSourceEmptyAndUsable) {
   static_assert(std::is_nothrow_move_assignable_v<Map>);
 }
 
-// Random operations on three maps at once, each checked against std::map:
-// results, entries, search order and count after every step, and shared
-// accounts through copies.
 // The least and the greatest key are followed through every change: keys
 // beyond them go straight to their place, the ends themselves are found,
 // and removals, copies and moves hand the ends on.
@@ -585,6 +582,9 @@ TEST_F(MapTest, NodesSitOnCacheLinesOfTheirOwn) {
   }
 }
 
+// Random operations on three maps at once, each checked against std::map:
+// results, entries, search order and count after every step, and shared
+// accounts through copies.
 TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
   using Model = std::map<std::string, Account*>;
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
