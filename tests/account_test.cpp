@@ -1,3 +1,6 @@
+// Account (account/account.h): its construction, its two money operations
+// (unchecked arithmetic), and its text form as the stream writes it.
+
 #include "account/account.h"
 
 #include <gtest/gtest.h>

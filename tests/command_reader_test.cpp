@@ -78,6 +78,7 @@ TEST(CommandReaderTest, NextInWindowReadsOnlyTheTextReadAndNeverRefills) {
   Command command;
   while (reader.nextInWindow(command)) run.push_back(describe(command));
   EXPECT_EQ(run, (std::vector<std::string>{"W@2 second 2.000000", "O@3"}));
+  // cppcheck-suppress knownConditionTrueFalse ; unless nextInWindow() refilled
   EXPECT_EQ(input.bytesRead(), bytes) << "no refill";
   EXPECT_EQ(first.name, "first") << "the first command's name is still in place";
   EXPECT_FALSE(input.ended());

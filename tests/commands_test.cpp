@@ -1,21 +1,29 @@
-// The command loop on command files handed to the reader in pieces of
-// every size, through windows of several sizes: which characters start a
-// command, the line that a command not executed names, a read that fails,
-// names and numbers cut by the window's end, and runs found together.
+// The command loop (runCommands, execute) on command files handed to the
+// reader in pieces of every size, through windows of several sizes: which
+// characters start a command, the line that a command not executed names,
+// a read that fails, names and numbers cut by the window's end, runs found
+// together, and the loop at the size of huge slabs, huge pages given and
+// refused, with every block given back (counted by a replaced operator
+// new).
 
 #include "app/commands.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/ledger.h"
+#include "io/line_writer.h"
 #include "support/captured_commands.h"
 #include "support/chunked_source.h"
 #include "support/command_model.h"
+#include "tests/huge_page_fixture.h"
 
 namespace {
 
@@ -144,6 +152,29 @@ TEST(CommandsTest, ACommandCutShortByAFailingReadStartsNoRun) {
   }
 }
 
+// The account's text form has one definition: the listing that the loop
+// writes (writeListing, through a LineWriter) is Map::print's text on a
+// stream with its default settings, line for line, for names and balances
+// of every kind, in a map and in a ledger.
+TEST(CommandsTest, TheListingIsTheMapsOwnPrint) {
+  const struct {
+    const char* name;
+    double balance;
+  } entries[] = {{"Adro", 125.5}, {"Tolven", -400}, {"", 0.0},    {"\xff\x01", 1e-7},
+                 {"n", 1234567},  {"m", -0.0},      {"k", 1e300}, {"z", 2.5e-300}};
+  Ledger ledger;
+  for (const auto& entry : entries) {
+    ASSERT_TRUE(ledger.add(entry.name, entry.balance));  // cppcheck-suppress useStlAlgorithm
+  }
+  std::ostringstream printed;
+  ledger.print(printed);
+  std::string listed;
+  LineWriter out(listed);
+  writeListing(ledger, out);
+  EXPECT_EQ(listed, printed.str());
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 8);
+}
+
 // A command whose text the window's end cuts, where it grows or moves, is
 // read whole: names about the length of the reader's old copy and of the
 // window, each in an A whose balance lies past the cut and in a D and an
@@ -240,6 +271,39 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
             "Inserted new with balance of 5, the map has now " +
                 std::to_string(kAccounts + 1) +
                 " item(s)\nnew deposit of 2 successful\nnew withdrawal of 3 successful\n");
+}
+
+// The whole command loop on a ledger whose map and accounts pass the size
+// of huge slabs, huge pages given and refused: the output is the model's
+// (support/command_model.h) both times, and every block is given back.
+TEST_F(HugePageTest, TheCommandsRunAsBeforeWhetherOrNotHugePagesAreGiven) {
+  std::mt19937 random(9);
+  std::string commands;
+  const auto name = [&random] { return "n" + std::to_string(random() % 300000); };
+  for (int i = 0; i < 400000; ++i) {
+    switch (random() % 10) {
+      case 0: commands += "R " + name() + "\n"; break;
+      case 1:
+      case 2: commands += "D 1.5 " + name() + "\n"; break;
+      case 3: commands += "W 2 " + name() + "\n"; break;
+      default: commands += "A " + name() + " " + std::to_string(i % 1000) + "\n"; break;
+    }
+  }
+  commands += "O\n";
+  const std::string expected = modelCommandOutput(commands);
+  for (const bool given : {true, false}) {
+    accept = given;
+    requests.clear();
+    const long before = liveBlocks;
+    EXPECT_EQ(runCaptured(commands), expected) << (given ? "given" : "refused");
+    EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
+    // Two stores, the nodes' and the accounts': refused, each asks once.
+    if (given) {
+      EXPECT_GE(requests.size(), 2U);
+    } else {
+      EXPECT_EQ(requests.size(), 2U);
+    }
+  }
 }
 
 }  // namespace

@@ -90,9 +90,12 @@ TEST(LedgerTest, FindsTogetherAsAloneAndListsInNameOrder) {
   Ledger ledger;
   const char* const added[] = {"Kestrind", "Adro", "Tolven", "", "Adros", "\xff"};
   double balance = 0;
-  for (const char* name : added) ASSERT_TRUE(ledger.add(name, ++balance));
+  for (const char* name : added) {
+    ASSERT_TRUE(ledger.add(name, ++balance));  // cppcheck-suppress useStlAlgorithm
+  }
   std::vector<std::string_view> names = {"Adro", "nobody", "", "Tolven", "Adro", "Adr", "\xff"};
-  while (names.size() < Ledger::kMaxFindTogether) names.push_back(names.size() % 2 ? "Adros" : "x");
+  while (names.size() < Ledger::kMaxFindTogether)
+    names.emplace_back(names.size() % 2 != 0 ? "Adros" : "x");
   std::vector<Account*> found(names.size());
   for (std::size_t count = 0; count <= names.size(); ++count) {
     ledger.findEach(names.data(), found.data(), count);

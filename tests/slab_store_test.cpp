@@ -1,10 +1,9 @@
 // The slab storage of the map's nodes and of the accounts: slots taken,
 // given back and visited; huge slabs for a large store, asked for through
 // a replaceable advice, and what happens where the system refuses; and the
-// map and the account pool over it, large enough for huge slabs, against
-// std::map, each with every block it took given back. This binary replaces
-// the global operator new to count live blocks and see each slab's size
-// and alignment.
+// map over it, large enough for huge slabs, against std::map, with every
+// block it took given back. The account pool over it is in
+// account_pool_test.cpp, the command loop over both in commands_test.cpp.
 
 #include "memory/slab_store.h"
 
@@ -13,78 +12,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <map>
-#include <new>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "account/account.h"
-#include "account/account_pool.h"
 #include "map/map.h"
-#include "support/captured_commands.h"
-#include "support/command_model.h"
-#include "support/replaced_operator_new.h"
+#include "tests/huge_page_fixture.h"
 #include "tests/map_test_support.h"
 
 namespace {
-
-long liveBlocks = 0;
-// Size and alignment of each block of 64 KiB or more asked for with an
-// alignment (the slabs; not the tests' own vectors).
-std::vector<std::pair<std::size_t, std::size_t>> bigBlocks;
-
-}  // namespace
-
-void* allocateHook(std::size_t size, std::size_t alignment) {
-  void* block = allocateBlock(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveBlocks;
-  if (size >= (std::size_t{64} << 10) && alignment > 1) bigBlocks.emplace_back(size, alignment);
-  return block;
-}
-
-void releaseHook(void* block) noexcept {
-  --liveBlocks;
-  std::free(block);
-}
-
-namespace {
-
-constexpr std::size_t kHuge = SlabStore::kHugeSlabBytes;
-
-// The advice the stores give while a test runs: it records each request
-// and accepts or refuses it as told; the system's own is put back after.
-class HugePageTest : public ::testing::Test {
- protected:
-  struct Request {
-    std::uintptr_t address;  // cppcheck-suppress unusedStructMember ; read by the tests
-    std::size_t bytes;       // cppcheck-suppress unusedStructMember
-  };
-  static bool record(void* memory, std::size_t bytes) {
-    requests.push_back({reinterpret_cast<std::uintptr_t>(memory), bytes});
-    return accept;
-  }
-  void SetUp() override {
-    // Room in hand, so that recording allocates nothing while counted.
-    requests.clear();
-    requests.reserve(4096);
-    bigBlocks.clear();
-    bigBlocks.reserve(4096);
-    accept = true;
-    systemAdvice_ = SlabStore::setHugePageAdvice(record);
-  }
-  void TearDown() override { SlabStore::setHugePageAdvice(systemAdvice_); }
-
-  static inline std::vector<Request> requests;
-  static inline bool accept = true;
-
- private:
-  SlabStore::HugePageAdvice systemAdvice_ = nullptr;
-};
 
 // Takes slots of store until it holds at least bytes in slabs, writing each.
 std::vector<void*> fill(SlabStore& store, std::size_t slotSize, std::size_t bytes) {
@@ -219,69 +159,6 @@ TEST_F(HugePageTest, ALargeMapAgreesWithStdMapWhetherOrNotHugePagesAreGiven) {
       ASSERT_EQ(maptest::keys(map), want);
     }
     EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
-  }
-}
-
-// The account pool past the size of huge slabs, huge pages given or
-// refused: accounts keep their names and balances, destroyed ones' slots
-// are used again, and the pool's end destroys the rest, names in blocks
-// of their own included.
-TEST_F(HugePageTest, AnAccountPoolPastHugeSlabsReleasesEveryAccount) {
-  for (const bool given : {true, false}) {
-    accept = given;
-    const long before = liveBlocks;
-    {
-      AccountPool pool;
-      std::vector<Account*> accounts;
-      for (int i = 0; i < 120000; ++i) {
-        const std::string name =
-            (i % 2 == 0 ? "a name longer than a string holds, " : "n") + std::to_string(i);
-        accounts.push_back(pool.create(name, i));
-      }
-      EXPECT_GE(pool.slots().slabBytes(), SlabStore::kHugeFrom + kHuge);
-      EXPECT_EQ(pool.slots().hugePagesRefused(), !given);
-      for (std::size_t i = 0; i < accounts.size(); i += 5) pool.destroy(accounts[i]);
-      Account* again = pool.create("again", 7);
-      EXPECT_EQ(again, accounts[(accounts.size() - 1) / 5 * 5]) << "the last slot given back";
-      for (std::size_t i = 1; i < accounts.size(); i += 5) {
-        ASSERT_EQ(accounts[i]->getBalance(), static_cast<double>(i));
-        ASSERT_EQ(accounts[i]->getName().back(), std::to_string(i).back());
-      }
-    }
-    EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
-  }
-}
-
-// The whole command loop on a ledger whose map and accounts pass the size
-// of huge slabs, huge pages given and refused: the output is the model's
-// (fuzz/command_model.h) both times, and every block is given back.
-TEST_F(HugePageTest, TheCommandsRunAsBeforeWhetherOrNotHugePagesAreGiven) {
-  std::mt19937 random(9);
-  std::string commands;
-  const auto name = [&random] { return "n" + std::to_string(random() % 300000); };
-  for (int i = 0; i < 400000; ++i) {
-    switch (random() % 10) {
-      case 0: commands += "R " + name() + "\n"; break;
-      case 1:
-      case 2: commands += "D 1.5 " + name() + "\n"; break;
-      case 3: commands += "W 2 " + name() + "\n"; break;
-      default: commands += "A " + name() + " " + std::to_string(i % 1000) + "\n"; break;
-    }
-  }
-  commands += "O\n";
-  const std::string expected = modelCommandOutput(commands);
-  for (const bool given : {true, false}) {
-    accept = given;
-    requests.clear();
-    const long before = liveBlocks;
-    EXPECT_EQ(runCaptured(commands), expected) << (given ? "given" : "refused");
-    EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
-    // Two stores, the nodes' and the accounts': refused, each asks once.
-    if (given) {
-      EXPECT_GE(requests.size(), 2U);
-    } else {
-      EXPECT_EQ(requests.size(), 2U);
-    }
   }
 }
 
