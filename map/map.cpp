@@ -47,7 +47,7 @@ struct Step {
 
 // Follows the search path for key from link and returns the link that holds
 // the key's node, or the null link where the key would be inserted.
-Node** findLink(Node** link, const SearchKey& key) {
+Node* const* findLink(Node* const* link, const SearchKey& key) {
   const Step step(key);
   for (Node* node = *link; node != nullptr; node = *link) {
     const std::size_t side = step.sideOf(node);
@@ -55,6 +55,74 @@ Node** findLink(Node** link, const SearchKey& key) {
     link = &node->child[side];
   }
   return link;
+}
+
+// As findLink(), counting in depth the nodes passed.
+Node* const* findLinkCounting(Node* const* link, const SearchKey& key, int& depth) {
+  const Step step(key);
+  int passed = 0;
+  for (Node* node = *link; node != nullptr; node = *link) {
+    const std::size_t side = step.sideOf(node);
+    if (side == kFound) break;
+    link = &node->child[side];
+    ++passed;
+  }
+  depth = passed;
+  return link;
+}
+
+// One insertion walk in kDepthSample counts its depth against the bound:
+// the others cost no more than a walk (counting every walk costs random
+// ledgers about 1% instructions). A tree may so grow kDepthSample levels
+// past the bound before the index is engaged.
+constexpr std::int32_t kDepthSample = 16;
+
+// A right link that leads back up: the threaded walk below marks, in the
+// right link of each left subtree's greatest node, the link that holds the
+// node whose left subtree it is. Links are aligned, so their lowest bit
+// is free for the mark.
+Node* threadTo(Node** link) {
+  return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(link) | 1U);
+}
+bool isThread(const Node* right) { return (reinterpret_cast<std::uintptr_t>(right) & 1U) != 0; }
+Node** threadLink(Node* right) {
+  return reinterpret_cast<Node**>(reinterpret_cast<std::uintptr_t>(right) & ~std::uintptr_t{1});
+}
+
+// Calls visit(link) for the link of every node below root, in key order,
+// with no stack: a thread leads from each left subtree back to the node
+// above it, and is removed as the walk comes back that way. Every right
+// link is as it was once the walk is over; visit must not fail nor look at
+// the tree.
+template <typename Visit>
+void threadedWalk(Node** root, Visit visit) noexcept {
+  if (*root == nullptr) return;
+  Node** link = root;
+  for (;;) {
+    Node* node = *link;
+    if (Node* const left = node->child[kLeft]) {
+      Node* last = left;
+      while (last->child[kRight] != nullptr) last = last->child[kRight];
+      last->child[kRight] = threadTo(link);
+      link = &node->child[kLeft];
+      continue;
+    }
+    visit(link);
+    // Rightwards: a real right child is next, a thread leads back up to a
+    // node whose left subtree is done.
+    for (;;) {
+      Node* const right = node->child[kRight];
+      if (right == nullptr) return;
+      if (!isThread(right)) {
+        link = &node->child[kRight];
+        break;
+      }
+      node->child[kRight] = nullptr;
+      link = threadLink(right);
+      node = *link;
+      visit(link);
+    }
+  }
 }
 
 // The node that holds key in the subtree of node, or nullptr: findLink()
@@ -107,8 +175,14 @@ void releaseNodes(Node* node, NodePool& pool) noexcept {
 
 }  // namespace
 
-Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_, pool_)) {
+// Delegating, so that once the tree is copied, a failure to build the index
+// releases it with the map.
+Map::Map(const Map& other) : Map() {
+  depthAllowance_ = other.depthAllowance_;
+  root_ = copyTree(other.root_, pool_);
+  count_ = other.count_;
   findEnds();
+  if (other.index_.engaged()) buildIndex();
 }
 
 Map& Map::operator=(const Map& other) {
@@ -124,7 +198,11 @@ Map::Map(Map&& other) noexcept
       count_(std::exchange(other.count_, 0)),
       root_(std::exchange(other.root_, nullptr)),
       least_(std::exchange(other.least_, nullptr)),
-      greatest_(std::exchange(other.greatest_, nullptr)) {}
+      greatest_(std::exchange(other.greatest_, nullptr)),
+      leastDepth_(std::exchange(other.leastDepth_, 0)),
+      greatestDepth_(std::exchange(other.greatestDepth_, 0)),
+      depthAllowance_(other.depthAllowance_),
+      index_(std::move(other.index_)) {}
 
 Map& Map::operator=(Map&& other) noexcept {
   if (this != &other) {
@@ -134,6 +212,10 @@ Map& Map::operator=(Map&& other) noexcept {
     root_ = std::exchange(other.root_, nullptr);
     least_ = std::exchange(other.least_, nullptr);
     greatest_ = std::exchange(other.greatest_, nullptr);
+    leastDepth_ = std::exchange(other.leastDepth_, 0);
+    greatestDepth_ = std::exchange(other.greatestDepth_, 0);
+    depthAllowance_ = other.depthAllowance_;
+    index_ = std::move(other.index_);
   }
   return *this;
 }
@@ -142,32 +224,139 @@ Map::~Map() { destroyTree(); }
 
 Map::SubtreeGuard::~SubtreeGuard() { releaseNodes(root_, pool_); }
 
-Node** Map::vacancy(std::string_view key) {
-  const SearchKey searched(key);
-  const EndMatch end = matchEnds(searched);
-  if (end.equal != nullptr) return nullptr;
-  Node** const link = end.beyond != nullptr ? end.beyond : findLink(&root_, searched);
-  return *link == nullptr ? link : nullptr;
+// Forced inline, as matchEnds() is: each caller keeps only the part it
+// asks for.
+template <Map::Need need>
+[[gnu::always_inline]] inline Map::Place Map::locate(const SearchKey& key) const {
+  Place place;
+  const EndMatch end = matchEnds(key);
+  if (end.equal != nullptr && need != Need::kLink) {
+    place.node = end.equal;  // for kVacancy, present: no link
+    return place;
+  }
+  if (end.beyond != nullptr) {
+    if constexpr (need != Need::kVacancy) return place;  // absent
+    if (!index_.engaged()) {
+      place.link = end.beyond;
+      const int endDepth = end.beyond == &greatest_->child[kRight] ? greatestDepth_ : leastDepth_;
+      place.tooDeep = endDepth + 1 > depthBound();
+      return place;
+    }
+  }
+  if (index_.engaged()) return locateIndexed(key, need);
+  if constexpr (need == Need::kNode) {
+    place.node = findNode(root_, key);
+  } else if constexpr (need == Need::kLink) {
+    Node* const* const link = findLink(&root_, key);
+    if (*link != nullptr) place.link = link;
+  } else {
+    Node* const* link = nullptr;
+    if (count_ % kDepthSample == 0) {
+      int depth = 0;
+      link = findLinkCounting(&root_, key, depth);
+      place.tooDeep = depth + 1 > depthBound();
+    } else {
+      link = findLink(&root_, key);
+    }
+    if (*link == nullptr) place.link = link;
+  }
+  return place;
 }
 
-void Map::attach(Node** link, Node* node) {
+Map::Place Map::locateIndexed(const SearchKey& key, Need need) const {
+  Place place;
+  if (need == Need::kNode) {
+    place.node = index_.find(key, &root_);
+    return place;
+  }
+  cursor_ = index_.search(key, &root_);
+  if (need == Need::kLink) {
+    if (cursor_.found) {
+      const LinkIndex::Link entry = cursor_.leaf->entries[cursor_.slot];
+      place.link = entry != nullptr ? entry : &root_;
+    }
+    return place;
+  }
+  if (cursor_.found) return place;
+  // The new leaf goes where the walk from the root would end: under its
+  // predecessor's right link where that is free, else under its
+  // successor's left link, which then is.
+  const LinkIndex::Neighbour before = LinkIndex::before(cursor_);
+  if (before.found) {
+    Node* const predecessor = LinkIndex::nodeOf(before.entry, &root_);
+    if (predecessor->child[kRight] == nullptr) {
+      place.link = &predecessor->child[kRight];
+      return place;
+    }
+  }
+  const LinkIndex::Neighbour after = LinkIndex::after(cursor_);
+  // Precondition: a map with an index is not empty.
+  assert(after.found);
+  Node* const successor = LinkIndex::nodeOf(after.entry, &root_);
+  assert(successor->child[kLeft] == nullptr);
+  place.link = &successor->child[kLeft];
+  return place;
+}
+
+int Map::depthBound() const {
+  const int log2 = 31 - __builtin_clz(static_cast<unsigned>(count_) | 1U);
+  return 2 * log2 + depthAllowance_;
+}
+
+Node** Map::vacancy(std::string_view key) {
+  const SearchKey searched(key);
+  Place place = locate<Need::kVacancy>(searched);
+  if (place.tooDeep && count_ > 0) {
+    buildIndex();
+    place = locate<Need::kVacancy>(searched);
+  }
+  // The link is one of this map's own, which this member may change.
+  return const_cast<Node**>(place.link);
+}
+
+void Map::attach(Node** link, Node* node, LinkIndex::Stock& stock) {
   // Precondition: link is the empty link that vacancy() gave for node's key.
   assert(link != nullptr && *link == nullptr);
   *link = node;
   ++count_;
-  if (count_ == 1 || link == &greatest_->child[kRight]) greatest_ = node;
-  if (count_ == 1 || link == &least_->child[kLeft]) least_ = node;
+  if (count_ == 1) {
+    least_ = greatest_ = node;
+    leastDepth_ = greatestDepth_ = 1;
+    return;
+  }
+  if (link == &greatest_->child[kRight]) {
+    greatest_ = node;
+    ++greatestDepth_;
+  }
+  if (link == &least_->child[kLeft]) {
+    least_ = node;
+    ++leastDepth_;
+  }
+  if (index_.engaged()) {
+    index_.insert(cursor_, entryFor(link), stock);
+    if (index_.wantsCompacting()) compactIndex();
+  }
+}
+
+void Map::buildIndex() {
+  LinkIndex fresh;
+  LinkIndex::Stock stock;
+  const std::size_t leaves = LinkIndex::leavesFor(static_cast<std::size_t>(count_));
+  stock.add(leaves, LinkIndex::branchesFor(leaves), true);  // may fail: nothing is changed yet
+  threadedWalk(&root_, [this, &fresh, &stock](Node** link) { fresh.append(entryFor(link), stock); });
+  index_ = std::move(fresh);
+}
+
+void Map::compactIndex() {
+  LinkIndex dense = index_.compacted();
+  if (dense.engaged()) index_ = std::move(dense);
 }
 
 // Values are never null, so a key is present exactly when find() has one.
 bool Map::contains(std::string_view key) const { return find(key) != nullptr; }
 
 Account* Map::find(std::string_view key) const {
-  const SearchKey searched(key);
-  const EndMatch end = matchEnds(searched);
-  if (end.equal != nullptr) return end.equal->value;
-  if (end.beyond != nullptr) return nullptr;
-  const Node* node = findNode(root_, searched);
+  const Node* const node = locate<Need::kNode>(SearchKey(key)).node;
   return node != nullptr ? node->value : nullptr;
 }
 
@@ -222,6 +411,12 @@ void Map::findEach(const std::string_view* keys, Account** values, std::size_t c
   SearchKeys searchedKeys;
   SearchKey* const searched = searchedKeys.at;
   const Node* nodes[kMaxFindTogether];  // the first count are set below
+  if (index_.engaged()) {
+    // The index answers each key in logarithmic time, and the key after
+    // the one found last at once: no walks to overlap.
+    for (std::size_t i = 0; i < count; ++i) values[i] = find(keys[i]);
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     new (&searched[i]) SearchKey(keys[i]);
     const EndMatch end = matchEnds(searched[i]);
@@ -235,13 +430,52 @@ void Map::findEach(const std::string_view* keys, Account** values, std::size_t c
 }
 
 Account* Map::take(std::string_view key) {
-  Node** link = findLink(&root_, SearchKey(key));
-  if (*link == nullptr) return nullptr;
+  const Place place = locate<Need::kLink>(SearchKey(key));
+  if (place.link == nullptr) return nullptr;
+  // The link is one of this map's own, which this member may change.
+  Node** const link = const_cast<Node**>(place.link);
   Account* const value = (*link)->value;
-  *link = unlinkNode(*link);
+  if (index_.engaged()) {
+    takeIndexed(link);
+  } else {
+    *link = unlinkNode(*link);
+  }
   --count_;
+  if (count_ == 0) index_.release();
   findEnds();
   return value;
+}
+
+void Map::takeIndexed(Node** link) {
+  Node* const node = *link;
+  if (node->child[kLeft] == nullptr || node->child[kRight] == nullptr) {
+    Node* const replacement = node->child[node->child[kLeft] == nullptr ? kRight : kLeft];
+    index_.erase(cursor_);
+    *link = replacement;
+    if (replacement != nullptr) moveEntry(replacement, link);
+    pool_.destroy(node);
+  } else {
+    // As unlinkNode(): the predecessor, the entry before the node's, moves
+    // into the node, and its left subtree into its place.
+    const LinkIndex::Neighbour before = LinkIndex::before(cursor_);
+    assert(before.found && before.entry != nullptr);
+    Node** const predecessorLink = before.entry;
+    Node* const predecessor = *predecessorLink;
+    index_.erase(index_.search(SearchKey(predecessor->key.view()), &root_));
+    Node* const left = predecessor->child[kLeft];
+    *predecessorLink = left;
+    if (left != nullptr) moveEntry(left, predecessorLink);
+    node->key.takeFrom(predecessor->key);
+    node->value = predecessor->value;
+    pool_.destroy(predecessor);
+  }
+  if (index_.wantsCompacting()) compactIndex();
+}
+
+void Map::moveEntry(const Node* node, Node** link) {
+  const LinkIndex::Cursor at = index_.search(SearchKey(node->key.view()), &root_);
+  assert(at.found);
+  LinkIndex::set(at, entryFor(link));
 }
 
 // Forced inline: the link-time inliner otherwise keeps it a call from every
@@ -267,11 +501,20 @@ void Map::findEnds() {
     least_ = greatest_ = nullptr;
     return;
   }
+  if (index_.engaged()) {
+    least_ = LinkIndex::nodeOf(index_.first(), &root_);
+    greatest_ = LinkIndex::nodeOf(index_.last(), &root_);
+    return;
+  }
   if (least_ == nullptr) {
-    for (least_ = root_; least_->child[kLeft] != nullptr;) least_ = least_->child[kLeft];
+    leastDepth_ = 1;
+    for (least_ = root_; least_->child[kLeft] != nullptr; ++leastDepth_) {
+      least_ = least_->child[kLeft];
+    }
   }
   if (greatest_ == nullptr) {
-    for (greatest_ = root_; greatest_->child[kRight] != nullptr;) {
+    greatestDepth_ = 1;
+    for (greatest_ = root_; greatest_->child[kRight] != nullptr; ++greatestDepth_) {
       greatest_ = greatest_->child[kRight];
     }
   }
@@ -334,9 +577,11 @@ Node* Map::copyTree(const Node* node, NodePool& pool) {
 }
 
 void Map::destroyTree() {
+  index_.release();
   pool_.destroyAll();
   count_ = 0;
   root_ = least_ = greatest_ = nullptr;
+  leastDepth_ = greatestDepth_ = 0;
 }
 
 Account* Map::rightmostValue(const Node* node) {
@@ -344,4 +589,42 @@ Account* Map::rightmostValue(const Node* node) {
   assert(node != nullptr);
   while (node->child[kRight] != nullptr) node = node->child[kRight];
   return node->value;
+}
+
+bool Map::verify() const {
+  // The links of the nodes in key order, by a walk with a stack of the
+  // links whose left subtrees are being walked.
+  std::vector<Node* const*> inOrder;
+  std::vector<Node* const*> pending;
+  Node* const* link = &root_;
+  while (*link != nullptr || !pending.empty()) {
+    for (; *link != nullptr; link = &(*link)->child[kLeft]) pending.push_back(link);
+    link = pending.back();
+    pending.pop_back();
+    inOrder.push_back(link);
+    link = &(*link)->child[kRight];
+  }
+  if (inOrder.size() != static_cast<std::size_t>(count_)) return false;
+  for (std::size_t i = 1; i < inOrder.size(); ++i) {
+    if (!((*inOrder[i - 1])->key.view() < (*inOrder[i])->key.view())) return false;
+  }
+  if (count_ == 0) return least_ == nullptr && greatest_ == nullptr && !index_.engaged();
+  if (least_ != *inOrder.front() || greatest_ != *inOrder.back()) return false;
+  if (!index_.engaged()) {
+    // The ends' depths are bounds from above.
+    int depth = 1;
+    for (const Node* node = root_; node != least_; node = node->child[kLeft]) ++depth;
+    if (depth > leastDepth_) return false;
+    depth = 1;
+    for (const Node* node = root_; node != greatest_; node = node->child[kRight]) ++depth;
+    return depth <= greatestDepth_;
+  }
+  if (!index_.verify(&root_) || index_.size() != inOrder.size()) return false;
+  std::size_t at = 0;
+  bool same = true;
+  index_.forEach([&](LinkIndex::Link entry) {
+    same = same && (entry != nullptr ? entry : &root_) == inOrder[at];
+    ++at;
+  });
+  return same;
 }
