@@ -75,7 +75,7 @@ Node* const* findLinkCounting(Node* const* link, const SearchKey& key, int& dept
 // the others cost no more than a walk (counting every walk costs random
 // ledgers about 1% instructions). A tree may so grow kDepthSample levels
 // past the bound before the index is engaged.
-constexpr std::int32_t kDepthSample = 16;
+constexpr std::uint32_t kDepthSample = 16;  // a power of two
 
 // A right link that leads back up: the threaded walk below marks, in the
 // right link of each left subtree's greatest node, the link that holds the
@@ -181,6 +181,7 @@ Map::Map(const Map& other) : Map() {
   depthAllowance_ = other.depthAllowance_;
   root_ = copyTree(other.root_, pool_);
   count_ = other.count_;
+  walks_ = count_ > 0;
   findEnds();
   if (other.index_.engaged()) buildIndex();
 }
@@ -202,6 +203,7 @@ Map::Map(Map&& other) noexcept
       leastDepth_(std::exchange(other.leastDepth_, 0)),
       greatestDepth_(std::exchange(other.greatestDepth_, 0)),
       depthAllowance_(other.depthAllowance_),
+      walks_(std::exchange(other.walks_, false)),
       index_(std::move(other.index_)) {}
 
 Map& Map::operator=(Map&& other) noexcept {
@@ -215,6 +217,7 @@ Map& Map::operator=(Map&& other) noexcept {
     leastDepth_ = std::exchange(other.leastDepth_, 0);
     greatestDepth_ = std::exchange(other.greatestDepth_, 0);
     depthAllowance_ = other.depthAllowance_;
+    walks_ = std::exchange(other.walks_, false);
     index_ = std::move(other.index_);
   }
   return *this;
@@ -227,75 +230,75 @@ Map::SubtreeGuard::~SubtreeGuard() { releaseNodes(root_, pool_); }
 // Forced inline, as matchEnds() is: each caller keeps only the part it
 // asks for.
 template <Map::Need need>
-[[gnu::always_inline]] inline Map::Place Map::locate(const SearchKey& key) const {
-  Place place;
-  const EndMatch end = matchEnds(key);
-  if (end.equal != nullptr && need != Need::kLink) {
-    place.node = end.equal;  // for kVacancy, present: no link
-    return place;
+[[gnu::always_inline]] inline Map::Place<need> Map::locate(const SearchKey& key) const {
+  // One test for the two rare cases: an empty map, or one with its index.
+  if (__builtin_expect(!walks_, 0)) {
+    if (count_ != 0) return static_cast<Place<need>>(locateIndexed(key, need));
+    if constexpr (need == Need::kVacancy) return &root_;
+    return nullptr;
   }
-  if (end.beyond != nullptr) {
-    if constexpr (need != Need::kVacancy) return place;  // absent
-    if (!index_.engaged()) {
-      place.link = end.beyond;
-      const int endDepth = end.beyond == &greatest_->child[kRight] ? greatestDepth_ : leastDepth_;
-      place.tooDeep = endDepth + 1 > depthBound();
-      return place;
-    }
-  }
-  if (index_.engaged()) return locateIndexed(key, need);
-  if constexpr (need == Need::kNode) {
-    place.node = findNode(root_, key);
-  } else if constexpr (need == Need::kLink) {
+  if constexpr (need == Need::kLink) {
+    // No ends here: in a tree as shallow as the bound keeps it, the walk
+    // gives the link for a key at an end as cheaply, and a key beyond them
+    // is rarely removed (with the ends tried first, churn +0.6%
+    // instructions; bench/README.md).
     Node* const* const link = findLink(&root_, key);
-    if (*link != nullptr) place.link = link;
+    return *link != nullptr ? link : nullptr;
+  } else if constexpr (need == Need::kNode) {
+    const EndMatch end = matchEnds(key);
+    if (end.equal != nullptr) return end.equal;
+    if (end.beyond != nullptr) return nullptr;
+    return findNode(root_, key);
   } else {
-    Node* const* link = nullptr;
-    if (count_ % kDepthSample == 0) {
-      int depth = 0;
-      link = findLinkCounting(&root_, key, depth);
-      place.tooDeep = depth + 1 > depthBound();
-    } else {
-      link = findLink(&root_, key);
-    }
-    if (*link == nullptr) place.link = link;
+    return vacancyWalked(key);
   }
-  return place;
 }
 
-Map::Place Map::locateIndexed(const SearchKey& key, Need need) const {
-  Place place;
-  if (need == Need::kNode) {
-    place.node = index_.find(key, &root_);
-    return place;
+[[gnu::always_inline]] inline Node* const* Map::vacancyWalked(const SearchKey& key) const {
+  const EndMatch end = matchEnds(key);
+  if (end.equal != nullptr) return nullptr;  // present
+  if (end.beyond != nullptr) {
+    const int endDepth = end.beyond == &greatest_->child[kRight] ? greatestDepth_ : leastDepth_;
+    if (endDepth + 1 > depthBound()) tooDeep_ = true;
+    return end.beyond;
   }
+  Node* const* link = nullptr;
+  if ((static_cast<std::uint32_t>(count_) & (kDepthSample - 1)) == 0) {
+    int depth = 0;
+    link = findLinkCounting(&root_, key, depth);
+    if (depth + 1 > depthBound()) tooDeep_ = true;
+  } else {
+    link = findLink(&root_, key);
+  }
+  return *link == nullptr ? link : nullptr;
+}
+
+const void* Map::locateIndexed(const SearchKey& key, Need need) const {
+  const EndMatch end = matchEnds(key);
+  if (need != Need::kVacancy && end.beyond != nullptr) return nullptr;  // absent
+  if (need == Need::kVacancy && end.equal != nullptr) return nullptr;    // present
+  if (need == Need::kNode) return end.equal != nullptr ? end.equal : index_.find(key, &root_);
   cursor_ = index_.search(key, &root_);
   if (need == Need::kLink) {
-    if (cursor_.found) {
-      const LinkIndex::Link entry = cursor_.leaf->entries[cursor_.slot];
-      place.link = entry != nullptr ? entry : &root_;
-    }
-    return place;
+    if (!cursor_.found) return nullptr;
+    const LinkIndex::Link entry = cursor_.leaf->entries[cursor_.slot];
+    return entry != nullptr ? entry : &root_;
   }
-  if (cursor_.found) return place;
+  if (cursor_.found) return nullptr;
   // The new leaf goes where the walk from the root would end: under its
   // predecessor's right link where that is free, else under its
   // successor's left link, which then is.
   const LinkIndex::Neighbour before = LinkIndex::before(cursor_);
   if (before.found) {
     Node* const predecessor = LinkIndex::nodeOf(before.entry, &root_);
-    if (predecessor->child[kRight] == nullptr) {
-      place.link = &predecessor->child[kRight];
-      return place;
-    }
+    if (predecessor->child[kRight] == nullptr) return &predecessor->child[kRight];
   }
   const LinkIndex::Neighbour after = LinkIndex::after(cursor_);
   // Precondition: a map with an index is not empty.
   assert(after.found);
   Node* const successor = LinkIndex::nodeOf(after.entry, &root_);
   assert(successor->child[kLeft] == nullptr);
-  place.link = &successor->child[kLeft];
-  return place;
+  return &successor->child[kLeft];
 }
 
 int Map::depthBound() const {
@@ -305,16 +308,20 @@ int Map::depthBound() const {
 
 Node** Map::vacancy(std::string_view key) {
   const SearchKey searched(key);
-  Place place = locate<Need::kVacancy>(searched);
-  if (place.tooDeep && count_ > 0) {
-    buildIndex();
-    place = locate<Need::kVacancy>(searched);
-  }
+  Node* const* const link = locate<Need::kVacancy>(searched);
+  if (__builtin_expect(tooDeep_, 0)) return vacancyIndexed(searched);
   // The link is one of this map's own, which this member may change.
-  return const_cast<Node**>(place.link);
+  return const_cast<Node**>(link);
 }
 
-void Map::attach(Node** link, Node* node, LinkIndex::Stock& stock) {
+// Out of line, so that vacancy() keeps the few registers of a walk.
+[[gnu::noinline]] Node** Map::vacancyIndexed(const SearchKey& key) {
+  tooDeep_ = false;
+  buildIndex();
+  return const_cast<Node**>(static_cast<Node* const*>(locateIndexed(key, Need::kVacancy)));
+}
+
+void Map::attach(Node** link, Node* node) {
   // Precondition: link is the empty link that vacancy() gave for node's key.
   assert(link != nullptr && *link == nullptr);
   *link = node;
@@ -322,6 +329,7 @@ void Map::attach(Node** link, Node* node, LinkIndex::Stock& stock) {
   if (count_ == 1) {
     least_ = greatest_ = node;
     leastDepth_ = greatestDepth_ = 1;
+    walks_ = true;
     return;
   }
   if (link == &greatest_->child[kRight]) {
@@ -332,10 +340,11 @@ void Map::attach(Node** link, Node* node, LinkIndex::Stock& stock) {
     least_ = node;
     ++leastDepth_;
   }
-  if (index_.engaged()) {
-    index_.insert(cursor_, entryFor(link), stock);
-    if (index_.wantsCompacting()) compactIndex();
-  }
+}
+
+void Map::enter(Node** link, LinkIndex::Stock& stock) {
+  index_.insert(cursor_, entryFor(link), stock);
+  if (index_.wantsCompacting()) compactIndex();
 }
 
 void Map::buildIndex() {
@@ -345,6 +354,7 @@ void Map::buildIndex() {
   stock.add(leaves, LinkIndex::branchesFor(leaves), true);  // may fail: nothing is changed yet
   threadedWalk(&root_, [this, &fresh, &stock](Node** link) { fresh.append(entryFor(link), stock); });
   index_ = std::move(fresh);
+  walks_ = false;
 }
 
 void Map::compactIndex() {
@@ -356,7 +366,7 @@ void Map::compactIndex() {
 bool Map::contains(std::string_view key) const { return find(key) != nullptr; }
 
 Account* Map::find(std::string_view key) const {
-  const Node* const node = locate<Need::kNode>(SearchKey(key)).node;
+  const Node* const node = locate<Need::kNode>(SearchKey(key));
   return node != nullptr ? node->value : nullptr;
 }
 
@@ -411,8 +421,8 @@ void Map::findEach(const std::string_view* keys, Account** values, std::size_t c
   SearchKeys searchedKeys;
   SearchKey* const searched = searchedKeys.at;
   const Node* nodes[kMaxFindTogether];  // the first count are set below
-  if (index_.engaged()) {
-    // The index answers each key in logarithmic time, and the key after
+  if (!walks_) {
+    // An empty map finds nothing; the index answers each key in logarithmic time, and the key after
     // the one found last at once: no walks to overlap.
     for (std::size_t i = 0; i < count; ++i) values[i] = find(keys[i]);
     return;
@@ -430,19 +440,21 @@ void Map::findEach(const std::string_view* keys, Account** values, std::size_t c
 }
 
 Account* Map::take(std::string_view key) {
-  const Place place = locate<Need::kLink>(SearchKey(key));
-  if (place.link == nullptr) return nullptr;
+  Node* const* const found = locate<Need::kLink>(SearchKey(key));
+  if (found == nullptr) return nullptr;
   // The link is one of this map's own, which this member may change.
-  Node** const link = const_cast<Node**>(place.link);
+  Node** const link = const_cast<Node**>(found);
   Account* const value = (*link)->value;
-  if (index_.engaged()) {
-    takeIndexed(link);
-  } else {
+  if (walks_) {
     *link = unlinkNode(*link);
+  } else {
+    takeIndexed(link);
   }
-  --count_;
-  if (count_ == 0) index_.release();
-  findEnds();
+  if (--count_ == 0) {
+    index_.release();
+    walks_ = false;
+  }
+  if (least_ == nullptr || greatest_ == nullptr) findEnds();
   return value;
 }
 
@@ -453,6 +465,8 @@ void Map::takeIndexed(Node** link) {
     index_.erase(cursor_);
     *link = replacement;
     if (replacement != nullptr) moveEntry(replacement, link);
+    if (node == least_) least_ = nullptr;  // found again by take()
+    if (node == greatest_) greatest_ = nullptr;
     pool_.destroy(node);
   } else {
     // As unlinkNode(): the predecessor, the entry before the node's, moves
@@ -467,6 +481,7 @@ void Map::takeIndexed(Node** link) {
     if (left != nullptr) moveEntry(left, predecessorLink);
     node->key.takeFrom(predecessor->key);
     node->value = predecessor->value;
+    if (predecessor == least_) least_ = nullptr;
     pool_.destroy(predecessor);
   }
   if (index_.wantsCompacting()) compactIndex();
@@ -481,8 +496,9 @@ void Map::moveEntry(const Node* node, Node** link) {
 // Forced inline: the link-time inliner otherwise keeps it a call from every
 // lookup (random +3.8% instructions, ascending +14.6%).
 [[gnu::always_inline]] inline Map::EndMatch Map::matchEnds(const SearchKey& key) const {
+  // Precondition: the map is not empty.
+  assert(count_ > 0);
   EndMatch match;
-  if (count_ == 0) return match;
   const int aboveGreatest = compare(key, greatest_->key);
   if (aboveGreatest == 0) {
     match.equal = greatest_;
@@ -578,6 +594,7 @@ Node* Map::copyTree(const Node* node, NodePool& pool) {
 
 void Map::destroyTree() {
   index_.release();
+  walks_ = false;
   pool_.destroyAll();
   count_ = 0;
   root_ = least_ = greatest_ = nullptr;
@@ -608,6 +625,7 @@ bool Map::verify() const {
   for (std::size_t i = 1; i < inOrder.size(); ++i) {
     if (!((*inOrder[i - 1])->key.view() < (*inOrder[i])->key.view())) return false;
   }
+  if (walks_ != (count_ > 0 && !index_.engaged())) return false;
   if (count_ == 0) return least_ == nullptr && greatest_ == nullptr && !index_.engaged();
   if (least_ != *inOrder.front() || greatest_ != *inOrder.back()) return false;
   if (!index_.engaged()) {

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -152,26 +153,35 @@ class Map {
 
   // What locate() is asked for: the key's node (find), the empty link
   // where a new key belongs (insert), or the link that holds the key's
-  // node (take).
+  // node (take); nullptr where there is none.
   enum class Need { kNode, kVacancy, kLink };
-  struct Place {
-    const Node* node = nullptr;    // kNode: the key's node, or nullptr
-    Node* const* link = nullptr;   // kVacancy, kLink: as above, or nullptr
-    bool tooDeep = false;          // kVacancy: the new leaf would pass the bound
-  };
+  template <Need need>
+  using Place = std::conditional_t<need == Need::kNode, const Node*, Node* const*>;
   // The one way to a key's place: the ends, then the index where it is
   // engaged, else a walk from the root. Where the index is engaged and
-  // need is not kNode, cursor_ is left on the key's place in it.
+  // need is not kNode, cursor_ is left on the key's place in it; for
+  // kVacancy, tooDeep_ is set where a walk found the new leaf too deep.
   template <Need need>
-  Place locate(const SearchKey& key) const;
-  Place locateIndexed(const SearchKey& key, Need need) const;
+  Place<need> locate(const SearchKey& key) const;
+  // locate()'s walk for kVacancy.
+  Node* const* vacancyWalked(const SearchKey& key) const;
+  // locate() through the index: the node or the link, as asked.
+  const void* locateIndexed(const SearchKey& key, Need need) const;
 
   // The empty link where key belongs, or nullptr when key is present.
   // Engages the index where the new leaf would lie too deep.
   Node** vacancy(std::string_view key);
-  // Links node, a new leaf, at the link that vacancy() gave for its key,
-  // and enters it into the index with the leaves that stock holds.
-  void attach(Node** link, Node* node, LinkIndex::Stock& stock);
+  // vacancy() where the new leaf would lie too deep: builds the index
+  // and asks it.
+  Node** vacancyIndexed(const SearchKey& key);
+  // Links node, a new leaf, at the link that vacancy() gave for its key.
+  void attach(Node** link, Node* node);
+  // insertWith() where the index is engaged, out of line.
+  template <typename MakeValue>
+  bool insertIndexed(Node** link, std::string_view key, MakeValue& makeValue);
+  // Enters the node just linked at link into the index, with what stock
+  // holds.
+  void enter(Node** link, LinkIndex::Stock& stock);
   // The depth that the bound allows for a new leaf.
   int depthBound() const;
   // Builds the index from the tree. May fail with std::bad_alloc, leaving
@@ -217,6 +227,7 @@ class Map {
     std::swap(leastDepth_, other.leastDepth_);
     std::swap(greatestDepth_, other.greatestDepth_);
     std::swap(depthAllowance_, other.depthAllowance_);
+    std::swap(walks_, other.walks_);
     index_.swap(other.index_);
   }
 
@@ -236,23 +247,40 @@ class Map {
   int leastDepth_ = 0;
   int greatestDepth_ = 0;
   int depthAllowance_ = 32;
+  // Whether a search walks from the root: the map holds entries and no
+  // index. One test of it sets the empty map and the indexed one apart.
+  bool walks_ = false;
   LinkIndex index_;
   // Where the last locate() through the index left off, for the insertion
   // or removal that follows it.
   mutable LinkIndex::Cursor cursor_;
+  mutable bool tooDeep_ = false;
 };
 
 template <typename MakeValue>
 bool Map::insertWith(std::string_view key, MakeValue makeValue) {
   Node** const link = vacancy(key);
   if (link == nullptr) return false;
+  if (__builtin_expect(!walks_, 0) && count_ != 0) return insertIndexed(link, key, makeValue);
   SubtreeGuard entry(pool_.create(key, nullptr), pool_);  // the value is set next
-  LinkIndex::Stock stock;
-  if (index_.engaged()) index_.reserveFor(cursor_, stock);
   entry.get()->value = makeValue();
   // Precondition: every entry refers to a real account.
   assert(entry.get()->value != nullptr);
-  attach(link, entry.release(), stock);
+  attach(link, entry.release());
+  return true;
+}
+
+template <typename MakeValue>
+[[gnu::noinline]] bool Map::insertIndexed(Node** link, std::string_view key,
+                                          MakeValue& makeValue) {
+  SubtreeGuard entry(pool_.create(key, nullptr), pool_);
+  // The index takes what the new entry needs before anything changes.
+  LinkIndex::Stock stock;
+  index_.reserveFor(cursor_, stock);
+  entry.get()->value = makeValue();
+  assert(entry.get()->value != nullptr);
+  attach(link, entry.release());
+  enter(link, stock);
   return true;
 }
 
