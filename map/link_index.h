@@ -50,8 +50,8 @@ class LinkIndex {
   static constexpr int kMaxHeight = 12;
   // Above this many bytes an entry (and a few nodes of slack), the map
   // asks for a compacted index.
-  static constexpr std::size_t kCompactBytesPerEntry = 12;
-  static constexpr std::size_t kCompactSlackBytes = 8192;
+  static constexpr std::size_t kCompactBytesPerEntry = 10;
+  static constexpr std::size_t kCompactSlackBytes = 2048;
 
   struct Leaf {
     Leaf* prev;
