@@ -177,7 +177,8 @@ bool exported(long accounts, const std::string& order, Random& random) {
   } else if (order == "descending") {
     std::reverse(ids.begin(), ids.end());
   } else if (order == "zigzag") {
-    for (long i = 0; i < n; ++i) ids[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
+    for (long i = 0; i < n; ++i)
+      ids[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
   } else if (order == "blocks") {
     std::vector<long> starts;
     for (long i = 0; i < n; i += 1000) starts.push_back(i);
@@ -194,7 +195,8 @@ bool exported(long accounts, const std::string& order, Random& random) {
   std::vector<long> scattered = ids;
   std::shuffle(scattered.begin(), scattered.end(), random);
   for (const long id : scattered) std::printf("W 2.25 acct%08ld\n", id);
-  for (long i = 0; i < n / 10; ++i) std::printf("R acct%08ld\n", scattered[static_cast<std::size_t>(i)]);
+  for (long i = 0; i < n / 10; ++i)
+    std::printf("R acct%08ld\n", scattered[static_cast<std::size_t>(i)]);
   for (long i = 0; i < n / 10; ++i) {
     std::printf("A acct%08ld 5\n", scattered[static_cast<std::size_t>(i)]);
   }

@@ -34,14 +34,24 @@ LinkIndex::Stock::~Stock() {
 
 bool LinkIndex::Stock::add(std::size_t leaves, std::size_t branches, bool mayThrow) {
   for (std::size_t i = 0; i < leaves; ++i) {
-    Leaf* const leaf = mayThrow ? new Leaf : new (std::nothrow) Leaf;
-    if (leaf == nullptr) return false;
+    Leaf* leaf = nullptr;
+    if (mayThrow) {
+      leaf = new Leaf;
+    } else {
+      leaf = new (std::nothrow) Leaf;
+      if (leaf == nullptr) return false;
+    }
     leaf->next = leaves_;
     leaves_ = leaf;
   }
   for (std::size_t i = 0; i < branches; ++i) {
-    Branch* const branch = mayThrow ? new Branch : new (std::nothrow) Branch;
-    if (branch == nullptr) return false;
+    Branch* branch = nullptr;
+    if (mayThrow) {
+      branch = new Branch;
+    } else {
+      branch = new (std::nothrow) Branch;
+      if (branch == nullptr) return false;
+    }
     branch->child[0] = branches_;
     branches_ = branch;
   }
@@ -51,7 +61,7 @@ bool LinkIndex::Stock::add(std::size_t leaves, std::size_t branches, bool mayThr
 LinkIndex::Leaf* LinkIndex::Stock::takeLeaf() noexcept {
   // Precondition: add() gave enough.
   assert(leaves_ != nullptr);
-  return std::exchange(leaves_, leaves_->next);
+  return std::exchange(leaves_, leaves_->next);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
 }
 
 LinkIndex::Branch* LinkIndex::Stock::takeBranch() noexcept {
@@ -244,16 +254,18 @@ void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low,
 }
 
 LinkIndex::Cursor LinkIndex::end() const {
+  // Precondition: there are entries (a branch has children, a leaf entries).
+  assert(root_ != nullptr);
   Cursor at;
   void* node = root_;
   for (int level = 0; level < height_; ++level) {
     auto* const branch = static_cast<Branch*>(node);
     at.branch[level] = branch;
-    at.child[level] = branch->count - 1;
+    at.child[level] = branch->count - 1;  // NOLINT(clang-analyzer-core.NullDereference)
     node = branch->child[branch->count - 1];
   }
   at.leaf = static_cast<Leaf*>(node);
-  at.slot = at.leaf->count;
+  at.slot = at.leaf->count;  // NOLINT(clang-analyzer-core.NullDereference)
   return at;
 }
 
@@ -334,7 +346,7 @@ bool LinkIndex::verify(Node* const* rootLink) const {
   }
   // Every branch, level by level: its children's leftmost leaves, and the
   // leaves' depth. A branch's frames: the branch and the child to visit.
-  std::size_t bytes = 0;
+  std::size_t held = 0;
   std::size_t entries = 0;
   struct Frame {
     const Branch* branch;
@@ -348,12 +360,12 @@ bool LinkIndex::verify(Node* const* rootLink) const {
     if (depth < height_) {
       const auto* const branch = static_cast<const Branch*>(node);
       if (branch->count < 1 || branch->count > kBranchSlots) return false;
-      bytes += sizeof(Branch);
+      held += sizeof(Branch);
       frames[depth++] = {branch, 0};
     } else {
       const auto* const leaf = static_cast<const Leaf*>(node);
       if (leaf != expectedLeaf || leaf->count < 1 || leaf->count > kLeafSlots) return false;
-      bytes += sizeof(Leaf);
+      held += sizeof(Leaf);
       entries += static_cast<std::size_t>(leaf->count);
       expectedLeaf = leaf->next;
     }
@@ -365,7 +377,7 @@ bool LinkIndex::verify(Node* const* rootLink) const {
     if (frame.branch->low[frame.next] != expectedLeaf) return false;
     node = frame.branch->child[frame.next++];
   }
-  if (expectedLeaf != nullptr || entries != size_ || bytes != bytes_) return false;
+  if (expectedLeaf != nullptr || entries != size_ || held != bytes_) return false;
   // The chain both ways, and the keys in order.
   const Leaf* previous = nullptr;
   const Node* previousNode = nullptr;
@@ -374,7 +386,8 @@ bool LinkIndex::verify(Node* const* rootLink) const {
     for (int i = 0; i < leaf->count; ++i) {
       const Node* const current = nodeOf(leaf->entries[i], rootLink);
       if (current == nullptr) return false;
-      if (previousNode != nullptr && !(previousNode->key.view() < current->key.view())) return false;
+      if (previousNode != nullptr && !(previousNode->key.view() < current->key.view()))
+        return false;
       previousNode = current;
     }
   }

@@ -92,7 +92,7 @@ class LinkIndex {
     Branch* takeBranch() noexcept;
 
    private:
-    Leaf* leaves_ = nullptr;  // chained through next
+    Leaf* leaves_ = nullptr;      // chained through next
     Branch* branches_ = nullptr;  // chained through child[0]
   };
 
@@ -115,7 +115,9 @@ class LinkIndex {
   }
 
   // The node that entry stands for.
-  static Node* nodeOf(Link entry, Node* const* rootLink) { return *(entry != nullptr ? entry : rootLink); }
+  static Node* nodeOf(Link entry, Node* const* rootLink) {
+    return *(entry != nullptr ? entry : rootLink);
+  }
 
   // The cursor for key. Requires: engaged().
   Cursor search(const SearchKey& key, Node* const* rootLink) const;

@@ -82,10 +82,12 @@ constexpr std::uint32_t kDepthSample = 16;  // a power of two
 // node whose left subtree it is. Links are aligned, so their lowest bit
 // is free for the mark.
 Node* threadTo(Node** link) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a mark, never followed as it is
   return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(link) | 1U);
 }
 bool isThread(const Node* right) { return (reinterpret_cast<std::uintptr_t>(right) & 1U) != 0; }
 Node** threadLink(Node* right) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the link that threadTo() marked
   return reinterpret_cast<Node**>(reinterpret_cast<std::uintptr_t>(right) & ~std::uintptr_t{1});
 }
 
@@ -232,7 +234,7 @@ Map::SubtreeGuard::~SubtreeGuard() { releaseNodes(root_, pool_); }
 template <Map::Need need>
 [[gnu::always_inline]] inline Map::Place<need> Map::locate(const SearchKey& key) const {
   // One test for the two rare cases: an empty map, or one with its index.
-  if (__builtin_expect(!walks_, 0)) {
+  if (rarely(!walks_)) {
     if (count_ != 0) return static_cast<Place<need>>(locateIndexed(key, need));
     if constexpr (need == Need::kVacancy) return &root_;
     return nullptr;
@@ -276,7 +278,7 @@ template <Map::Need need>
 const void* Map::locateIndexed(const SearchKey& key, Need need) const {
   const EndMatch end = matchEnds(key);
   if (need != Need::kVacancy && end.beyond != nullptr) return nullptr;  // absent
-  if (need == Need::kVacancy && end.equal != nullptr) return nullptr;    // present
+  if (need == Need::kVacancy && end.equal != nullptr) return nullptr;   // present
   if (need == Need::kNode) return end.equal != nullptr ? end.equal : index_.find(key, &root_);
   cursor_ = index_.search(key, &root_);
   if (need == Need::kLink) {
@@ -309,7 +311,7 @@ int Map::depthBound() const {
 Node** Map::vacancy(std::string_view key) {
   const SearchKey searched(key);
   Node* const* const link = locate<Need::kVacancy>(searched);
-  if (__builtin_expect(tooDeep_, 0)) return vacancyIndexed(searched);
+  if (rarely(tooDeep_)) return vacancyIndexed(searched);
   // The link is one of this map's own, which this member may change.
   return const_cast<Node**>(link);
 }
@@ -352,7 +354,8 @@ void Map::buildIndex() {
   LinkIndex::Stock stock;
   const std::size_t leaves = LinkIndex::leavesFor(static_cast<std::size_t>(count_));
   stock.add(leaves, LinkIndex::branchesFor(leaves), true);  // may fail: nothing is changed yet
-  threadedWalk(&root_, [this, &fresh, &stock](Node** link) { fresh.append(entryFor(link), stock); });
+  threadedWalk(&root_,
+               [this, &fresh, &stock](Node** link) { fresh.append(entryFor(link), stock); });
   index_ = std::move(fresh);
   walks_ = false;
 }
@@ -444,7 +447,8 @@ Account* Map::take(std::string_view key) {
   if (found == nullptr) return nullptr;
   // The link is one of this map's own, which this member may change.
   Node** const link = const_cast<Node**>(found);
-  Account* const value = (*link)->value;
+  Account* const value =
+      (*link)->value;  // NOLINT(clang-analyzer-core.NullDereference): found holds a node
   if (walks_) {
     *link = unlinkNode(*link);
   } else {
@@ -631,10 +635,15 @@ bool Map::verify() const {
   if (!index_.engaged()) {
     // The ends' depths are bounds from above.
     int depth = 1;
-    for (const Node* node = root_; node != least_; node = node->child[kLeft]) ++depth;
+    for (const Node* node = root_; node != nullptr && node != least_; node = node->child[kLeft]) {
+      ++depth;
+    }
     if (depth > leastDepth_) return false;
     depth = 1;
-    for (const Node* node = root_; node != greatest_; node = node->child[kRight]) ++depth;
+    for (const Node* node = root_; node != nullptr && node != greatest_;
+         node = node->child[kRight]) {
+      ++depth;
+    }
     return depth <= greatestDepth_;
   }
   if (!index_.verify(&root_) || index_.size() != inOrder.size()) return false;

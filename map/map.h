@@ -151,6 +151,11 @@ class Map {
     NodePool& pool_;
   };
 
+  // The condition, told to the compiler as one seldom true.
+  static bool rarely(bool condition) {
+    return __builtin_expect(static_cast<long>(condition), 0L) != 0;
+  }
+
   // What locate() is asked for: the key's node (find), the empty link
   // where a new key belongs (insert), or the link that holds the key's
   // node (take); nullptr where there is none.
@@ -261,7 +266,7 @@ template <typename MakeValue>
 bool Map::insertWith(std::string_view key, MakeValue makeValue) {
   Node** const link = vacancy(key);
   if (link == nullptr) return false;
-  if (__builtin_expect(!walks_, 0) && count_ != 0) return insertIndexed(link, key, makeValue);
+  if (rarely(!walks_) && count_ != 0) return insertIndexed(link, key, makeValue);
   SubtreeGuard entry(pool_.create(key, nullptr), pool_);  // the value is set next
   entry.get()->value = makeValue();
   // Precondition: every entry refers to a real account.
@@ -271,8 +276,7 @@ bool Map::insertWith(std::string_view key, MakeValue makeValue) {
 }
 
 template <typename MakeValue>
-[[gnu::noinline]] bool Map::insertIndexed(Node** link, std::string_view key,
-                                          MakeValue& makeValue) {
+[[gnu::noinline]] bool Map::insertIndexed(Node** link, std::string_view key, MakeValue& makeValue) {
   SubtreeGuard entry(pool_.create(key, nullptr), pool_);
   // The index takes what the new entry needs before anything changes.
   LinkIndex::Stock stock;

@@ -105,7 +105,8 @@ std::string dump(const Map& map) {
 std::string keyOf(int i) {
   char text[32];
   // Long enough, for some, that the key is held outside its node.
-  std::snprintf(text, sizeof text, i % 7 == 0 ? "key%06d-held-in-a-block-of-its-own" : "key%06d", i);
+  std::snprintf(text, sizeof text, i % 7 == 0 ? "key%06d-held-in-a-block-of-its-own" : "key%06d",
+                i);
   return text;
 }
 
@@ -117,7 +118,8 @@ std::vector<int> order(const std::string& name, int n, std::mt19937& random) {
     std::reverse(numbers.begin(), numbers.end());
   } else if (name == "zigzag") {
     // Alternating ends: 0, n-1, 1, n-2, ...
-    for (int i = 0; i < n; ++i) numbers[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
+    for (int i = 0; i < n; ++i)
+      numbers[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
   } else if (name == "random") {
     std::shuffle(numbers.begin(), numbers.end(), random);
   } else if (name == "noisy") {
@@ -125,7 +127,7 @@ std::vector<int> order(const std::string& name, int n, std::mt19937& random) {
     for (int i = 0; i + 8 < n; ++i) {
       if (random() % 10 == 0) {
         std::swap(numbers[static_cast<std::size_t>(i)],
-                  numbers[static_cast<std::size_t>(i + 1 + static_cast<int>(random() % 8))]);
+                  numbers[static_cast<std::size_t>(i) + 1 + random() % 8]);
       }
     }
   } else if (name == "blocks") {
@@ -148,7 +150,9 @@ std::vector<int> order(const std::string& name, int n, std::mt19937& random) {
 }
 
 struct Case {
+  // cppcheck-suppress unusedStructMember
   const char* order;
+  // cppcheck-suppress unusedStructMember
   int allowance;  // of the index's depth bound: negative engages it at once
 };
 
@@ -267,11 +271,21 @@ TEST_P(MapShapeTest, TheTreeIsThePlainWalksNodeForNode) {
 }
 
 const Case kCases[] = {
-    {"ascending", 32},          {"descending", 32},       {"zigzag", 32},
-    {"random", 32},             {"noisy", 32},            {"blocks", 32},
-    {"descending-blocks", 32},  {"ascending", -100},      {"descending", -100},
-    {"zigzag", -100},           {"random", -100},         {"noisy", 0},
-    {"blocks", 0},              {"descending-blocks", 0}, {"random", 0},
+    {"ascending", 32},
+    {"descending", 32},
+    {"zigzag", 32},
+    {"random", 32},
+    {"noisy", 32},
+    {"blocks", 32},
+    {"descending-blocks", 32},
+    {"ascending", -100},
+    {"descending", -100},
+    {"zigzag", -100},
+    {"random", -100},
+    {"noisy", 0},
+    {"blocks", 0},
+    {"descending-blocks", 0},
+    {"random", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, MapShapeTest, ::testing::ValuesIn(kCases),
@@ -279,7 +293,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, MapShapeTest, ::testing::ValuesIn(kCases),
                            std::string name = param.param.order;
                            std::replace(name.begin(), name.end(), '-', '_');
                            const int allowance = param.param.allowance;
-                           return name + (allowance < 0 ? "_AtOnce" : allowance == 0 ? "_Early" : "");
+                           return name + (allowance < 0    ? "_AtOnce"
+                                          : allowance == 0 ? "_Early"
+                                                           : "");
                          });
 
 }  // namespace
