@@ -114,22 +114,28 @@ LinkIndex::Cursor LinkIndex::search(const SearchKey& key, Node* const* rootLink)
   return at;
 }
 
+// Whether key is the entry at slot of leaf (a leaf of nullptr has none);
+// if so, the finger moves there.
+bool LinkIndex::atFinger(const SearchKey& key, const Leaf* leaf, int slot,
+                         Node* const* rootLink) const {
+  if (leaf == nullptr || order(key, leaf->entries[slot], rootLink) != 0) return false;
+  fingerLeaf_ = leaf;
+  fingerSlot_ = slot;
+  return true;
+}
+
 Node* LinkIndex::find(const SearchKey& key, Node* const* rootLink) const {
-  if (const Leaf* leaf = fingerLeaf_) {
-    // The entry used last, then the one after it.
-    int slot = fingerSlot_;
-    for (int step = 0; step < 2; ++step) {
-      if (slot == leaf->count) {
-        leaf = leaf->next;
-        slot = 0;
-        if (leaf == nullptr) break;
-      }
-      if (order(key, leaf->entries[slot], rootLink) == 0) {
-        fingerLeaf_ = leaf;
-        fingerSlot_ = slot;
-        return nodeOf(leaf->entries[slot], rootLink);
-      }
-      ++slot;
+  // The entry after the one used last, that one, and the one before it:
+  // runs of lookups in either order, and a name looked up twice.
+  if (const Leaf* const leaf = fingerLeaf_) {
+    const int slot = fingerSlot_;
+    if ((slot + 1 < leaf->count ? atFinger(key, leaf, slot + 1, rootLink)
+                                : atFinger(key, leaf->next, 0, rootLink)) ||
+        atFinger(key, leaf, slot, rootLink) ||
+        (slot > 0 ? atFinger(key, leaf, slot - 1, rootLink)
+                  : leaf->prev != nullptr &&
+                        atFinger(key, leaf->prev, leaf->prev->count - 1, rootLink))) {
+      return nodeOf(fingerLeaf_->entries[fingerSlot_], rootLink);
     }
   }
   const Cursor at = search(key, rootLink);

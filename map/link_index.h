@@ -122,8 +122,8 @@ class LinkIndex {
   // The cursor for key. Requires: engaged().
   Cursor search(const SearchKey& key, Node* const* rootLink) const;
   // The entry of key, tried at the finger (the entry found or inserted
-  // last, and the one after it) before a search from the top; moves the
-  // finger there. Gives the entry's node, or nullptr when absent.
+  // last, and the ones after and before it) before a search from the top;
+  // moves the finger there. Gives the entry's node, or nullptr when absent.
   Node* find(const SearchKey& key, Node* const* rootLink) const;
 
   // The entries before and after an absent key's cursor (nullptr at the
@@ -189,6 +189,7 @@ class LinkIndex {
   // took at level, splitting full branches up to the root.
   void addChild(const Cursor& at, int level, void* child, Leaf* low, Stock& stock) noexcept;
   Cursor end() const;
+  bool atFinger(const SearchKey& key, const Leaf* leaf, int slot, Node* const* rootLink) const;
 
   void* root_ = nullptr;  // a Leaf where height_ is 0, else a Branch
   int height_ = 0;        // the levels of branches
