@@ -82,7 +82,7 @@ LinkIndex::Cursor LinkIndex::search(const SearchKey& key, Node* const* rootLink)
     int high = branch->count - 1;
     while (low < high) {
       const int middle = (low + high + 1) / 2;
-      if (order(key, branch->low[middle]->entries[0], rootLink) >= 0) {
+      if (compare(key, branch->first[middle]->key) >= 0) {
         low = middle;
       } else {
         high = middle - 1;
@@ -178,7 +178,7 @@ void LinkIndex::reserveFor(const Cursor& at, Stock& stock) const {
   stock.add(1, branches, true);
 }
 
-void LinkIndex::insert(const Cursor& at, Link entry, Stock& stock) noexcept {
+void LinkIndex::insert(const Cursor& at, Link entry, Stock& stock, Node* const* rootLink) noexcept {
   Leaf* const leaf = at.leaf;
   ++size_;
   if (leaf->count < kLeafSlots) {
@@ -208,10 +208,10 @@ void LinkIndex::insert(const Cursor& at, Link entry, Stock& stock) noexcept {
   leaf->next = right;
   fingerLeaf_ = at.slot < kept ? leaf : right;
   fingerSlot_ = at.slot < kept ? at.slot : at.slot - kept;
-  addChild(at, height_ - 1, right, right, stock);
+  addChild(at, height_ - 1, right, right, nodeOf(right->entries[0], rootLink), stock);
 }
 
-void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low,
+void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low, const Node* first,
                          Stock& stock) noexcept {
   for (; level >= 0; --level) {
     Branch* const branch = at.branch[level];
@@ -221,30 +221,40 @@ void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low,
                          branch->child + branch->count + 1);
       std::copy_backward(branch->low + place, branch->low + branch->count,
                          branch->low + branch->count + 1);
+      std::copy_backward(branch->first + place, branch->first + branch->count,
+                         branch->first + branch->count + 1);
       branch->child[place] = child;
       branch->low[place] = low;
+      branch->first[place] = first;
       ++branch->count;
       return;
     }
-    void* children[kBranchSlots + 1];  // NOLINT(*-avoid-c-arrays)
-    Leaf* lows[kBranchSlots + 1];      // NOLINT(*-avoid-c-arrays)
+    void* children[kBranchSlots + 1];      // NOLINT(*-avoid-c-arrays)
+    Leaf* lows[kBranchSlots + 1];          // NOLINT(*-avoid-c-arrays)
+    const Node* firsts[kBranchSlots + 1];  // NOLINT(*-avoid-c-arrays)
     std::copy(branch->child, branch->child + place, children);
     std::copy(branch->low, branch->low + place, lows);
+    std::copy(branch->first, branch->first + place, firsts);
     children[place] = child;
     lows[place] = low;
+    firsts[place] = first;
     std::copy(branch->child + place, branch->child + kBranchSlots, children + place + 1);
     std::copy(branch->low + place, branch->low + kBranchSlots, lows + place + 1);
+    std::copy(branch->first + place, branch->first + kBranchSlots, firsts + place + 1);
     const int kept = splitPoint(place, kBranchSlots + 1);
     Branch* const right = stock.takeBranch();
     bytes_ += sizeof(Branch);
     std::copy(children, children + kept, branch->child);
     std::copy(lows, lows + kept, branch->low);
+    std::copy(firsts, firsts + kept, branch->first);
     branch->count = kept;
     std::copy(children + kept, children + kBranchSlots + 1, right->child);
     std::copy(lows + kept, lows + kBranchSlots + 1, right->low);
+    std::copy(firsts + kept, firsts + kBranchSlots + 1, right->first);
     right->count = kBranchSlots + 1 - kept;
     child = right;
     low = right->low[0];
+    first = right->first[0];
   }
   // The root was split: a new root above the two halves.
   assert(height_ < kMaxHeight);
@@ -253,8 +263,10 @@ void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low,
   root->count = 2;
   root->child[0] = root_;
   root->low[0] = first_;
+  root->first[0] = nullptr;  // child 0 has no separator
   root->child[1] = child;
   root->low[1] = low;
+  root->first[1] = first;
   root_ = root;
   ++height_;
 }
@@ -275,7 +287,7 @@ LinkIndex::Cursor LinkIndex::end() const {
   return at;
 }
 
-void LinkIndex::append(Link entry, Stock& stock) noexcept {
+void LinkIndex::append(Link entry, Stock& stock, Node* const* rootLink) noexcept {
   if (root_ == nullptr) {
     Leaf* const leaf = stock.takeLeaf();
     bytes_ += sizeof(Leaf);
@@ -283,17 +295,28 @@ void LinkIndex::append(Link entry, Stock& stock) noexcept {
     leaf->count = 0;
     root_ = first_ = last_ = leaf;
   }
-  insert(end(), entry, stock);
+  insert(end(), entry, stock, rootLink);
 }
 
-void LinkIndex::erase(const Cursor& at) noexcept {
+void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
   // Precondition: the cursor is on an entry.
   assert(at.found && at.slot < at.leaf->count);
   fingerLeaf_ = nullptr;
   --size_;
   Leaf* const leaf = at.leaf;
   std::copy(leaf->entries + at.slot + 1, leaf->entries + leaf->count, leaf->entries + at.slot);
-  if (--leaf->count > 0) return;
+  if (--leaf->count > 0) {
+    // A new first entry: the separator of the first ancestor that took a
+    // child after its first.
+    if (at.slot == 0) {
+      const Node* const first = nodeOf(leaf->entries[0], rootLink);
+      for (int up = height_ - 1; up >= 0; --up) {
+        at.branch[up]->first[at.child[up]] = first;
+        if (at.child[up] != 0) break;
+      }
+    }
+    return;
+  }
   // The leaf is empty: out of the chain, and out of its branch, and each
   // branch left without children out of its own.
   (leaf->prev != nullptr ? leaf->prev->next : first_) = leaf->next;
@@ -305,13 +328,16 @@ void LinkIndex::erase(const Cursor& at) noexcept {
     const int place = at.child[level];
     std::copy(branch->child + place + 1, branch->child + branch->count, branch->child + place);
     std::copy(branch->low + place + 1, branch->low + branch->count, branch->low + place);
+    std::copy(branch->first + place + 1, branch->first + branch->count, branch->first + place);
     if (--branch->count > 0) {
       if (place == 0) {
         // The branch's leftmost leaf changed: so did each ancestor's
         // leftmost leaf up to the first that took a child after its first.
         Leaf* const low = branch->low[0];
+        const Node* const first = branch->first[0];
         for (int up = level - 1; up >= 0; --up) {
           at.branch[up]->low[at.child[up]] = low;
+          at.branch[up]->first[at.child[up]] = first;
           if (at.child[up] != 0) break;
         }
       }
@@ -337,12 +363,12 @@ std::size_t LinkIndex::branchesFor(std::size_t leaves) {
   return total;
 }
 
-LinkIndex LinkIndex::compacted() const noexcept {
+LinkIndex LinkIndex::compacted(Node* const* rootLink) const noexcept {
   LinkIndex dense;
   Stock stock;
   const std::size_t leaves = leavesFor(size_);
   if (!stock.add(leaves, branchesFor(leaves), false)) return dense;
-  forEach([&dense, &stock](Link entry) { dense.append(entry, stock); });
+  forEach([&dense, &stock, rootLink](Link entry) { dense.append(entry, stock, rootLink); });
   return dense;
 }
 
@@ -381,6 +407,10 @@ bool LinkIndex::verify(Node* const* rootLink) const {
     Frame& frame = frames[depth - 1];
     // The leftmost leaf under the child is the next leaf in the chain.
     if (frame.branch->low[frame.next] != expectedLeaf) return false;
+    if (frame.next > 0 &&
+        frame.branch->first[frame.next] != nodeOf(expectedLeaf->entries[0], rootLink)) {
+      return false;
+    }
     node = frame.branch->child[frame.next++];
   }
   if (expectedLeaf != nullptr || entries != size_ || held != bytes_) return false;

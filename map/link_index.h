@@ -10,12 +10,11 @@
 // Shape: a B+ tree. Leaves hold the entries (kLeafSlots each) and are
 // chained both ways in key order; branches hold their children and, for
 // each child, the leftmost leaf below it, whose first entry is the
-// child's separator. Every search, insertion and removal is logarithmic
-// in the number of entries. Leaves are never empty; an emptied one goes,
-// and so does a branch left without children. A split on the far side of
-// a full node leaves that node full, so that entries added in ascending
-// or descending order fill their nodes; entries inserted elsewhere split
-// a node in halves.
+// child's separator (and that entry's node, kept at hand). Every search, insertion and removal is
+// logarithmic in the number of entries. Leaves are never empty; an emptied one goes, and so does a
+// branch left without children. A split on the far side of a full node leaves that node full, so
+// that entries added in ascending or descending order fill their nodes; entries inserted elsewhere
+// split a node in halves.
 //
 // Ownership: the index owns its leaves and branches and nothing else; it
 // never changes a node or a link of the map's tree. The map keeps it in
@@ -63,6 +62,9 @@ class LinkIndex {
     int count;                  // children
     void* child[kBranchSlots];  // NOLINT(*-avoid-c-arrays): Branch* or, at the lowest level, Leaf*
     Leaf* low[kBranchSlots];    // NOLINT(*-avoid-c-arrays): the leftmost leaf under each child
+    // The node of each such leaf's first entry, the child's separator: a
+    // search reads it with one load where low would take three.
+    const Node* first[kBranchSlots];  // NOLINT(*-avoid-c-arrays)
   };
 
   // Where a search ended: the branches passed and the child taken in each,
@@ -140,11 +142,11 @@ class LinkIndex {
   void reserveFor(const Cursor& at, Stock& stock) const;
   // Puts entry at cursor (the slot of an absent key). Requires: the stock
   // holds what reserveFor() asked for.
-  void insert(const Cursor& at, Link entry, Stock& stock) noexcept;
+  void insert(const Cursor& at, Link entry, Stock& stock, Node* const* rootLink) noexcept;
   // Adds entry after the last; the stock holds what it needs.
-  void append(Link entry, Stock& stock) noexcept;
+  void append(Link entry, Stock& stock, Node* const* rootLink) noexcept;
   // Removes the entry at cursor (a found one).
-  void erase(const Cursor& at) noexcept;
+  void erase(const Cursor& at, Node* const* rootLink) noexcept;
   static void set(const Cursor& at, Link entry) { at.leaf->entries[at.slot] = entry; }
 
   Link first() const { return first_->entries[0]; }
@@ -156,7 +158,7 @@ class LinkIndex {
 
   // A dense copy of this index, or an empty index where an allocation
   // failed (then this one is left as it is).
-  LinkIndex compacted() const noexcept;
+  LinkIndex compacted(Node* const* rootLink) const noexcept;
 
   // Calls visit(entry) for every entry in key order.
   template <typename Visit>
@@ -187,7 +189,8 @@ class LinkIndex {
  private:
   // Adds child (with its leftmost leaf) after the child that the cursor
   // took at level, splitting full branches up to the root.
-  void addChild(const Cursor& at, int level, void* child, Leaf* low, Stock& stock) noexcept;
+  void addChild(const Cursor& at, int level, void* child, Leaf* low, const Node* first,
+                Stock& stock) noexcept;
   Cursor end() const;
   bool atFinger(const SearchKey& key, const Leaf* leaf, int slot, Node* const* rootLink) const;
 

@@ -345,7 +345,7 @@ void Map::attach(Node** link, Node* node) {
 }
 
 void Map::enter(Node** link, LinkIndex::Stock& stock) {
-  index_.insert(cursor_, entryFor(link), stock);
+  index_.insert(cursor_, entryFor(link), stock, &root_);
   if (index_.wantsCompacting()) compactIndex();
 }
 
@@ -354,14 +354,14 @@ void Map::buildIndex() {
   LinkIndex::Stock stock;
   const std::size_t leaves = LinkIndex::leavesFor(static_cast<std::size_t>(count_));
   stock.add(leaves, LinkIndex::branchesFor(leaves), true);  // may fail: nothing is changed yet
-  threadedWalk(&root_,
-               [this, &fresh, &stock](Node** link) { fresh.append(entryFor(link), stock); });
+  threadedWalk(
+      &root_, [this, &fresh, &stock](Node** link) { fresh.append(entryFor(link), stock, &root_); });
   index_ = std::move(fresh);
   walks_ = false;
 }
 
 void Map::compactIndex() {
-  LinkIndex dense = index_.compacted();
+  LinkIndex dense = index_.compacted(&root_);
   if (dense.engaged()) index_ = std::move(dense);
 }
 
@@ -466,7 +466,7 @@ void Map::takeIndexed(Node** link) {
   Node* const node = *link;
   if (node->child[kLeft] == nullptr || node->child[kRight] == nullptr) {
     Node* const replacement = node->child[node->child[kLeft] == nullptr ? kRight : kLeft];
-    index_.erase(cursor_);
+    index_.erase(cursor_, &root_);
     *link = replacement;
     if (replacement != nullptr) moveEntry(replacement, link);
     if (node == least_) least_ = nullptr;  // found again by take()
@@ -479,7 +479,7 @@ void Map::takeIndexed(Node** link) {
     assert(before.found && before.entry != nullptr);
     Node** const predecessorLink = before.entry;
     Node* const predecessor = *predecessorLink;
-    index_.erase(index_.search(SearchKey(predecessor->key.view()), &root_));
+    index_.erase(index_.search(SearchKey(predecessor->key.view()), &root_), &root_);
     Node* const left = predecessor->child[kLeft];
     *predecessorLink = left;
     if (left != nullptr) moveEntry(left, predecessorLink);
