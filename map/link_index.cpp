@@ -295,7 +295,23 @@ void LinkIndex::append(Link entry, Stock& stock, Node* const* rootLink) noexcept
     leaf->count = 0;
     root_ = first_ = last_ = leaf;
   }
-  insert(end(), entry, stock, rootLink);
+  Cursor at = end();
+  Leaf* const leaf = at.leaf;
+  if (leaf->count < kBuiltLeafSlots) {
+    leaf->entries[leaf->count++] = entry;
+    ++size_;
+    return;
+  }
+  // A new last leaf, for this entry and the next ones.
+  Leaf* const next = stock.takeLeaf();
+  bytes_ += sizeof(Leaf);
+  next->prev = leaf;
+  next->next = nullptr;
+  next->count = 1;
+  next->entries[0] = entry;
+  leaf->next = last_ = next;
+  ++size_;
+  addChild(at, height_ - 1, next, next, nodeOf(entry, rootLink), stock);
 }
 
 void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
@@ -351,7 +367,7 @@ void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
 }
 
 std::size_t LinkIndex::leavesFor(std::size_t count) {
-  return (count + kLeafSlots - 1) / kLeafSlots;
+  return (count + kBuiltLeafSlots - 1) / kBuiltLeafSlots;
 }
 
 std::size_t LinkIndex::branchesFor(std::size_t leaves) {

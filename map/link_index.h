@@ -22,7 +22,7 @@
 // link, and removes one where a node leaves.
 //
 // Memory: the bytes held are counted; compacted() rebuilds the index
-// densely (about 8.7 bytes an entry), which the map asks for when the
+// densely (about 10 bytes an entry), which the map asks for when the
 // index holds more than kCompactBytesPerEntry bytes an entry.
 //
 // Failure: allocation happens only in Stock::add(); an insertion takes
@@ -44,12 +44,17 @@ class LinkIndex {
   using Link = Node**;
   static constexpr int kLeafSlots = 61;
   static constexpr int kBranchSlots = 32;
+  // The entries that a built or compacted index puts in a leaf: room for a
+  // few more in each, so that insertions spread over the keys do not
+  // split every leaf at once (with full leaves, they call for compaction
+  // again after a few hundred).
+  static constexpr int kBuiltLeafSlots = 53;
   // No index grows taller: a branch is split only when full, so a tree of
   // height h holds at least (kBranchSlots / 2)^(h - 2) leaves.
   static constexpr int kMaxHeight = 12;
   // Above this many bytes an entry (and a few nodes of slack), the map
   // asks for a compacted index.
-  static constexpr std::size_t kCompactBytesPerEntry = 10;
+  static constexpr std::size_t kCompactBytesPerEntry = 12;
   static constexpr std::size_t kCompactSlackBytes = 2048;
 
   struct Leaf {
@@ -143,7 +148,8 @@ class LinkIndex {
   // Puts entry at cursor (the slot of an absent key). Requires: the stock
   // holds what reserveFor() asked for.
   void insert(const Cursor& at, Link entry, Stock& stock, Node* const* rootLink) noexcept;
-  // Adds entry after the last; the stock holds what it needs.
+  // Adds entry after the last, kBuiltLeafSlots to a leaf; the stock holds
+  // what it needs (leavesFor() and branchesFor() of the final count).
   void append(Link entry, Stock& stock, Node* const* rootLink) noexcept;
   // Removes the entry at cursor (a found one).
   void erase(const Cursor& at, Node* const* rootLink) noexcept;
