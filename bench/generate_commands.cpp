@@ -20,6 +20,12 @@
 //                to each, scattered (the tree's worst case: a chain)
 //   descending   the same with names in descending order
 //   zigzag       names alternately from both ends inwards
+//   export-ORDER a ledger exported from another system: COUNT accounts
+//                added in ORDER, a deposit to each in the same order, a
+//                withdrawal from each in a random order, a tenth removed
+//                and added again. ORDER: random, ascending, descending,
+//                zigzag (alternately from both ends), blocks (sorted
+//                blocks of 1,000, in a shuffled order)
 
 #include <algorithm>
 #include <cstdint>
@@ -161,6 +167,42 @@ void sorted(long count, const char* order) {
   for (long i = 0; i < accounts; ++i) std::printf("D 1.5 acct%08ld\n", i * 7919 % accounts);
 }
 
+// The export-ORDER ledgers: ids 0 to accounts - 1 in the given order.
+bool exported(long accounts, const std::string& order, Random& random) {
+  std::vector<long> ids(static_cast<std::size_t>(std::max(1L, accounts)));
+  const long n = static_cast<long>(ids.size());
+  for (long i = 0; i < n; ++i) ids[static_cast<std::size_t>(i)] = i;
+  if (order == "random") {
+    std::shuffle(ids.begin(), ids.end(), random);
+  } else if (order == "descending") {
+    std::reverse(ids.begin(), ids.end());
+  } else if (order == "zigzag") {
+    for (long i = 0; i < n; ++i)
+      ids[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
+  } else if (order == "blocks") {
+    std::vector<long> starts;
+    for (long i = 0; i < n; i += 1000) starts.push_back(i);
+    std::shuffle(starts.begin(), starts.end(), random);
+    ids.clear();
+    for (const long start : starts) {
+      for (long i = start; i < std::min(n, start + 1000); ++i) ids.push_back(i);
+    }
+  } else if (order != "ascending") {
+    return false;
+  }
+  for (const long id : ids) std::printf("A acct%08ld %ld\n", id, id % 1000);
+  for (const long id : ids) std::printf("D 1.5 acct%08ld\n", id);
+  std::vector<long> scattered = ids;
+  std::shuffle(scattered.begin(), scattered.end(), random);
+  for (const long id : scattered) std::printf("W 2.25 acct%08ld\n", id);
+  for (long i = 0; i < n / 10; ++i)
+    std::printf("R acct%08ld\n", scattered[static_cast<std::size_t>(i)]);
+  for (long i = 0; i < n / 10; ++i) {
+    std::printf("A acct%08ld 5\n", scattered[static_cast<std::size_t>(i)]);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +236,7 @@ int main(int argc, char** argv) {
     ledger(count, random, longName, cents);
   } else if (workload == "ascending" || workload == "descending" || workload == "zigzag") {
     sorted(count, workload.c_str());
+  } else if (workload.rfind("export-", 0) == 0 && exported(count, workload.substr(7), random)) {
   } else {
     std::fprintf(stderr, "%s: no workload %s\n", argv[0], workload.c_str());
     return 2;

@@ -158,3 +158,4 @@ if [ -x "$build/bench/map_bench" ]; then
 else
   echo "The map benchmarks were not built (configure found no Google Benchmark); make bench installs it."
 fi
+bench/orders.sh "$build"

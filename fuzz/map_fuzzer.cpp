@@ -3,7 +3,10 @@
 // the lookups made side by side, copy construction, assignment,
 // self-assignment, move, print), each map checked against a std::map model:
 // every result, the entries, the search-order invariant and the count after
-// every step, and the accounts shared through copies.
+// every step, and the accounts shared through copies. The maps start with
+// their index engaged by every new leaf, by a bound of 2 log2(size), and
+// by the usual bound; copies and assignments carry that over, and
+// verify() checks each map, index and all, after every step.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +43,7 @@ void checkAgainst(const Map& map, const Model& model) {
   check(expected == model.end());
   check(map.size() == static_cast<std::int32_t>(model.size()));
   check(map.isEmpty() == model.empty());
+  check(map.verify());
 }
 
 std::string listing(const Model& model) {
@@ -85,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::deque<Account> accounts;
   Map maps[3];
   Model models[3];
+  maps[0].setIndexDepthAllowance(-100);
+  maps[1].setIndexDepthAllowance(0);
   for (std::size_t i = 0; i + 1 < size; i += 2) {
     const unsigned op = data[i] % 10;
     const unsigned m = (data[i] / 10) % 3;

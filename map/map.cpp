@@ -47,7 +47,7 @@ struct Step {
 
 // Follows the search path for key from link and returns the link that holds
 // the key's node, or the null link where the key would be inserted.
-Node** findLink(Node** link, const SearchKey& key) {
+Node* const* findLink(Node* const* link, const SearchKey& key) {
   const Step step(key);
   for (Node* node = *link; node != nullptr; node = *link) {
     const std::size_t side = step.sideOf(node);
@@ -55,6 +55,76 @@ Node** findLink(Node** link, const SearchKey& key) {
     link = &node->child[side];
   }
   return link;
+}
+
+// As findLink(), counting in depth the nodes passed.
+Node* const* findLinkCounting(Node* const* link, const SearchKey& key, int& depth) {
+  const Step step(key);
+  int passed = 0;
+  for (Node* node = *link; node != nullptr; node = *link) {
+    const std::size_t side = step.sideOf(node);
+    if (side == kFound) break;
+    link = &node->child[side];
+    ++passed;
+  }
+  depth = passed;
+  return link;
+}
+
+// One insertion walk in kDepthSample counts its depth against the bound:
+// the others cost no more than a walk (counting every walk costs random
+// ledgers about 1% instructions). A tree may so grow kDepthSample levels
+// past the bound before the index is engaged.
+constexpr std::uint32_t kDepthSample = 16;  // a power of two
+
+// A right link that leads back up: the threaded walk below marks, in the
+// right link of each left subtree's greatest node, the link that holds the
+// node whose left subtree it is. Links are aligned, so their lowest bit
+// is free for the mark.
+Node* threadTo(Node** link) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a mark, never followed as it is
+  return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(link) | 1U);
+}
+bool isThread(const Node* right) { return (reinterpret_cast<std::uintptr_t>(right) & 1U) != 0; }
+Node** threadLink(Node* right) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the link that threadTo() marked
+  return reinterpret_cast<Node**>(reinterpret_cast<std::uintptr_t>(right) & ~std::uintptr_t{1});
+}
+
+// Calls visit(link) for the link of every node below root, in key order,
+// with no stack: a thread leads from each left subtree back to the node
+// above it, and is removed as the walk comes back that way. Every right
+// link is as it was once the walk is over; visit must not fail nor look at
+// the tree.
+template <typename Visit>
+void threadedWalk(Node** root, Visit visit) noexcept {
+  if (*root == nullptr) return;
+  Node** link = root;
+  for (;;) {
+    Node* node = *link;
+    if (Node* const left = node->child[kLeft]) {
+      Node* last = left;
+      while (last->child[kRight] != nullptr) last = last->child[kRight];
+      last->child[kRight] = threadTo(link);
+      link = &node->child[kLeft];
+      continue;
+    }
+    visit(link);
+    // Rightwards: a real right child is next, a thread leads back up to a
+    // node whose left subtree is done.
+    for (;;) {
+      Node* const right = node->child[kRight];
+      if (right == nullptr) return;
+      if (!isThread(right)) {
+        link = &node->child[kRight];
+        break;
+      }
+      node->child[kRight] = nullptr;
+      link = threadLink(right);
+      node = *link;
+      visit(link);
+    }
+  }
 }
 
 // The node that holds key in the subtree of node, or nullptr: findLink()
@@ -107,8 +177,15 @@ void releaseNodes(Node* node, NodePool& pool) noexcept {
 
 }  // namespace
 
-Map::Map(const Map& other) : count_(other.count_), root_(copyTree(other.root_, pool_)) {
+// Delegating, so that once the tree is copied, a failure to build the index
+// releases it with the map.
+Map::Map(const Map& other) : Map() {
+  depthAllowance_ = other.depthAllowance_;
+  root_ = copyTree(other.root_, pool_);
+  count_ = other.count_;
+  walks_ = count_ > 0;
   findEnds();
+  if (other.index_.engaged()) buildIndex();
 }
 
 Map& Map::operator=(const Map& other) {
@@ -124,7 +201,12 @@ Map::Map(Map&& other) noexcept
       count_(std::exchange(other.count_, 0)),
       root_(std::exchange(other.root_, nullptr)),
       least_(std::exchange(other.least_, nullptr)),
-      greatest_(std::exchange(other.greatest_, nullptr)) {}
+      greatest_(std::exchange(other.greatest_, nullptr)),
+      leastDepth_(std::exchange(other.leastDepth_, 0)),
+      greatestDepth_(std::exchange(other.greatestDepth_, 0)),
+      depthAllowance_(other.depthAllowance_),
+      walks_(std::exchange(other.walks_, false)),
+      index_(std::move(other.index_)) {}
 
 Map& Map::operator=(Map&& other) noexcept {
   if (this != &other) {
@@ -134,6 +216,11 @@ Map& Map::operator=(Map&& other) noexcept {
     root_ = std::exchange(other.root_, nullptr);
     least_ = std::exchange(other.least_, nullptr);
     greatest_ = std::exchange(other.greatest_, nullptr);
+    leastDepth_ = std::exchange(other.leastDepth_, 0);
+    greatestDepth_ = std::exchange(other.greatestDepth_, 0);
+    depthAllowance_ = other.depthAllowance_;
+    walks_ = std::exchange(other.walks_, false);
+    index_ = std::move(other.index_);
   }
   return *this;
 }
@@ -142,12 +229,98 @@ Map::~Map() { destroyTree(); }
 
 Map::SubtreeGuard::~SubtreeGuard() { releaseNodes(root_, pool_); }
 
+// Forced inline, as matchEnds() is: each caller keeps only the part it
+// asks for.
+template <Map::Need need>
+[[gnu::always_inline]] inline Map::Place<need> Map::locate(const SearchKey& key) const {
+  // One test for the two rare cases: an empty map, or one with its index.
+  if (rarely(!walks_)) {
+    if (count_ != 0) return static_cast<Place<need>>(locateIndexed(key, need));
+    if constexpr (need == Need::kVacancy) return &root_;
+    return nullptr;
+  }
+  if constexpr (need == Need::kLink) {
+    // No ends here: in a tree as shallow as the bound keeps it, the walk
+    // gives the link for a key at an end as cheaply, and a key beyond them
+    // is rarely removed (with the ends tried first, churn +0.6%
+    // instructions; bench/README.md).
+    Node* const* const link = findLink(&root_, key);
+    return *link != nullptr ? link : nullptr;
+  } else if constexpr (need == Need::kNode) {
+    const EndMatch end = matchEnds(key);
+    if (end.equal != nullptr) return end.equal;
+    if (end.beyond != nullptr) return nullptr;
+    return findNode(root_, key);
+  } else {
+    return vacancyWalked(key);
+  }
+}
+
+[[gnu::always_inline]] inline Node* const* Map::vacancyWalked(const SearchKey& key) const {
+  const EndMatch end = matchEnds(key);
+  if (end.equal != nullptr) return nullptr;  // present
+  if (end.beyond != nullptr) {
+    const int endDepth = end.beyond == &greatest_->child[kRight] ? greatestDepth_ : leastDepth_;
+    if (endDepth + 1 > depthBound()) tooDeep_ = true;
+    return end.beyond;
+  }
+  Node* const* link = nullptr;
+  if ((static_cast<std::uint32_t>(count_) & (kDepthSample - 1)) == 0) {
+    int depth = 0;
+    link = findLinkCounting(&root_, key, depth);
+    if (depth + 1 > depthBound()) tooDeep_ = true;
+  } else {
+    link = findLink(&root_, key);
+  }
+  return *link == nullptr ? link : nullptr;
+}
+
+const void* Map::locateIndexed(const SearchKey& key, Need need) const {
+  const EndMatch end = matchEnds(key);
+  if (need != Need::kVacancy && end.beyond != nullptr) return nullptr;  // absent
+  if (need == Need::kVacancy && end.equal != nullptr) return nullptr;   // present
+  if (need == Need::kNode) return end.equal != nullptr ? end.equal : index_.find(key, &root_);
+  cursor_ = index_.search(key, &root_);
+  if (need == Need::kLink) {
+    if (!cursor_.found) return nullptr;
+    const LinkIndex::Link entry = cursor_.leaf->entries[cursor_.slot];
+    return entry != nullptr ? entry : &root_;
+  }
+  if (cursor_.found) return nullptr;
+  // The new leaf goes where the walk from the root would end: under its
+  // predecessor's right link where that is free, else under its
+  // successor's left link, which then is.
+  const LinkIndex::Neighbour before = LinkIndex::before(cursor_);
+  if (before.found) {
+    Node* const predecessor = LinkIndex::nodeOf(before.entry, &root_);
+    if (predecessor->child[kRight] == nullptr) return &predecessor->child[kRight];
+  }
+  const LinkIndex::Neighbour after = LinkIndex::after(cursor_);
+  // Precondition: a map with an index is not empty.
+  assert(after.found);
+  Node* const successor = LinkIndex::nodeOf(after.entry, &root_);
+  assert(successor->child[kLeft] == nullptr);
+  return &successor->child[kLeft];
+}
+
+int Map::depthBound() const {
+  const int log2 = 31 - __builtin_clz(static_cast<unsigned>(count_) | 1U);
+  return 2 * log2 + depthAllowance_;
+}
+
 Node** Map::vacancy(std::string_view key) {
   const SearchKey searched(key);
-  const EndMatch end = matchEnds(searched);
-  if (end.equal != nullptr) return nullptr;
-  Node** const link = end.beyond != nullptr ? end.beyond : findLink(&root_, searched);
-  return *link == nullptr ? link : nullptr;
+  Node* const* const link = locate<Need::kVacancy>(searched);
+  if (rarely(tooDeep_)) return vacancyIndexed(searched);
+  // The link is one of this map's own, which this member may change.
+  return const_cast<Node**>(link);
+}
+
+// Out of line, so that vacancy() keeps the few registers of a walk.
+[[gnu::noinline]] Node** Map::vacancyIndexed(const SearchKey& key) {
+  tooDeep_ = false;
+  buildIndex();
+  return const_cast<Node**>(static_cast<Node* const*>(locateIndexed(key, Need::kVacancy)));
 }
 
 void Map::attach(Node** link, Node* node) {
@@ -155,19 +328,48 @@ void Map::attach(Node** link, Node* node) {
   assert(link != nullptr && *link == nullptr);
   *link = node;
   ++count_;
-  if (count_ == 1 || link == &greatest_->child[kRight]) greatest_ = node;
-  if (count_ == 1 || link == &least_->child[kLeft]) least_ = node;
+  if (count_ == 1) {
+    least_ = greatest_ = node;
+    leastDepth_ = greatestDepth_ = 1;
+    walks_ = true;
+    return;
+  }
+  if (link == &greatest_->child[kRight]) {
+    greatest_ = node;
+    ++greatestDepth_;
+  }
+  if (link == &least_->child[kLeft]) {
+    least_ = node;
+    ++leastDepth_;
+  }
+}
+
+void Map::enter(Node** link, LinkIndex::Stock& stock) {
+  index_.insert(cursor_, entryFor(link), stock, &root_);
+  if (index_.wantsCompacting()) compactIndex();
+}
+
+void Map::buildIndex() {
+  LinkIndex fresh;
+  LinkIndex::Stock stock;
+  const std::size_t leaves = LinkIndex::leavesFor(static_cast<std::size_t>(count_));
+  stock.add(leaves, LinkIndex::branchesFor(leaves), true);  // may fail: nothing is changed yet
+  threadedWalk(
+      &root_, [this, &fresh, &stock](Node** link) { fresh.append(entryFor(link), stock, &root_); });
+  index_ = std::move(fresh);
+  walks_ = false;
+}
+
+void Map::compactIndex() {
+  LinkIndex dense = index_.compacted(&root_);
+  if (dense.engaged()) index_ = std::move(dense);
 }
 
 // Values are never null, so a key is present exactly when find() has one.
 bool Map::contains(std::string_view key) const { return find(key) != nullptr; }
 
 Account* Map::find(std::string_view key) const {
-  const SearchKey searched(key);
-  const EndMatch end = matchEnds(searched);
-  if (end.equal != nullptr) return end.equal->value;
-  if (end.beyond != nullptr) return nullptr;
-  const Node* node = findNode(root_, searched);
+  const Node* const node = locate<Need::kNode>(SearchKey(key));
   return node != nullptr ? node->value : nullptr;
 }
 
@@ -222,6 +424,12 @@ void Map::findEach(const std::string_view* keys, Account** values, std::size_t c
   SearchKeys searchedKeys;
   SearchKey* const searched = searchedKeys.at;
   const Node* nodes[kMaxFindTogether];  // the first count are set below
+  if (!walks_) {
+    // An empty map finds nothing; the index answers each key in logarithmic time, and the key after
+    // the one found last at once: no walks to overlap.
+    for (std::size_t i = 0; i < count; ++i) values[i] = find(keys[i]);
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     new (&searched[i]) SearchKey(keys[i]);
     const EndMatch end = matchEnds(searched[i]);
@@ -235,20 +443,66 @@ void Map::findEach(const std::string_view* keys, Account** values, std::size_t c
 }
 
 Account* Map::take(std::string_view key) {
-  Node** link = findLink(&root_, SearchKey(key));
-  if (*link == nullptr) return nullptr;
-  Account* const value = (*link)->value;
-  *link = unlinkNode(*link);
-  --count_;
-  findEnds();
+  Node* const* const found = locate<Need::kLink>(SearchKey(key));
+  if (found == nullptr) return nullptr;
+  // The link is one of this map's own, which this member may change.
+  Node** const link = const_cast<Node**>(found);
+  Account* const value =
+      (*link)->value;  // NOLINT(clang-analyzer-core.NullDereference): found holds a node
+  if (walks_) {
+    *link = unlinkNode(*link);
+  } else {
+    takeIndexed(link);
+  }
+  if (--count_ == 0) {
+    index_.release();
+    walks_ = false;
+  }
+  if (least_ == nullptr || greatest_ == nullptr) findEnds();
   return value;
+}
+
+void Map::takeIndexed(Node** link) {
+  Node* const node = *link;
+  if (node->child[kLeft] == nullptr || node->child[kRight] == nullptr) {
+    Node* const replacement = node->child[node->child[kLeft] == nullptr ? kRight : kLeft];
+    index_.erase(cursor_, &root_);
+    *link = replacement;
+    if (replacement != nullptr) moveEntry(replacement, link);
+    if (node == least_) least_ = nullptr;  // found again by take()
+    if (node == greatest_) greatest_ = nullptr;
+    pool_.destroy(node);
+  } else {
+    // As unlinkNode(): the predecessor, the entry before the node's, moves
+    // into the node, and its left subtree into its place.
+    const LinkIndex::Neighbour before = LinkIndex::before(cursor_);
+    assert(before.found && before.entry != nullptr);
+    Node** const predecessorLink = before.entry;
+    Node* const predecessor = *predecessorLink;
+    index_.erase(index_.search(SearchKey(predecessor->key.view()), &root_), &root_);
+    Node* const left = predecessor->child[kLeft];
+    *predecessorLink = left;
+    if (left != nullptr) moveEntry(left, predecessorLink);
+    node->key.takeFrom(predecessor->key);
+    node->value = predecessor->value;
+    if (predecessor == least_) least_ = nullptr;
+    pool_.destroy(predecessor);
+  }
+  if (index_.wantsCompacting()) compactIndex();
+}
+
+void Map::moveEntry(const Node* node, Node** link) {
+  const LinkIndex::Cursor at = index_.search(SearchKey(node->key.view()), &root_);
+  assert(at.found);
+  LinkIndex::set(at, entryFor(link));
 }
 
 // Forced inline: the link-time inliner otherwise keeps it a call from every
 // lookup (random +3.8% instructions, ascending +14.6%).
 [[gnu::always_inline]] inline Map::EndMatch Map::matchEnds(const SearchKey& key) const {
+  // Precondition: the map is not empty.
+  assert(count_ > 0);
   EndMatch match;
-  if (count_ == 0) return match;
   const int aboveGreatest = compare(key, greatest_->key);
   if (aboveGreatest == 0) {
     match.equal = greatest_;
@@ -267,11 +521,20 @@ void Map::findEnds() {
     least_ = greatest_ = nullptr;
     return;
   }
+  if (index_.engaged()) {
+    least_ = LinkIndex::nodeOf(index_.first(), &root_);
+    greatest_ = LinkIndex::nodeOf(index_.last(), &root_);
+    return;
+  }
   if (least_ == nullptr) {
-    for (least_ = root_; least_->child[kLeft] != nullptr;) least_ = least_->child[kLeft];
+    leastDepth_ = 1;
+    for (least_ = root_; least_->child[kLeft] != nullptr; ++leastDepth_) {
+      least_ = least_->child[kLeft];
+    }
   }
   if (greatest_ == nullptr) {
-    for (greatest_ = root_; greatest_->child[kRight] != nullptr;) {
+    greatestDepth_ = 1;
+    for (greatest_ = root_; greatest_->child[kRight] != nullptr; ++greatestDepth_) {
       greatest_ = greatest_->child[kRight];
     }
   }
@@ -334,9 +597,12 @@ Node* Map::copyTree(const Node* node, NodePool& pool) {
 }
 
 void Map::destroyTree() {
+  index_.release();
+  walks_ = false;
   pool_.destroyAll();
   count_ = 0;
   root_ = least_ = greatest_ = nullptr;
+  leastDepth_ = greatestDepth_ = 0;
 }
 
 Account* Map::rightmostValue(const Node* node) {
@@ -344,4 +610,48 @@ Account* Map::rightmostValue(const Node* node) {
   assert(node != nullptr);
   while (node->child[kRight] != nullptr) node = node->child[kRight];
   return node->value;
+}
+
+bool Map::verify() const {
+  // The links of the nodes in key order, by a walk with a stack of the
+  // links whose left subtrees are being walked.
+  std::vector<Node* const*> inOrder;
+  std::vector<Node* const*> pending;
+  Node* const* link = &root_;
+  while (*link != nullptr || !pending.empty()) {
+    for (; *link != nullptr; link = &(*link)->child[kLeft]) pending.push_back(link);
+    link = pending.back();
+    pending.pop_back();
+    inOrder.push_back(link);
+    link = &(*link)->child[kRight];
+  }
+  if (inOrder.size() != static_cast<std::size_t>(count_)) return false;
+  for (std::size_t i = 1; i < inOrder.size(); ++i) {
+    if (!((*inOrder[i - 1])->key.view() < (*inOrder[i])->key.view())) return false;
+  }
+  if (walks_ != (count_ > 0 && !index_.engaged())) return false;
+  if (count_ == 0) return least_ == nullptr && greatest_ == nullptr && !index_.engaged();
+  if (least_ != *inOrder.front() || greatest_ != *inOrder.back()) return false;
+  if (!index_.engaged()) {
+    // The ends' depths are bounds from above.
+    int depth = 1;
+    for (const Node* node = root_; node != nullptr && node != least_; node = node->child[kLeft]) {
+      ++depth;
+    }
+    if (depth > leastDepth_) return false;
+    depth = 1;
+    for (const Node* node = root_; node != nullptr && node != greatest_;
+         node = node->child[kRight]) {
+      ++depth;
+    }
+    return depth <= greatestDepth_;
+  }
+  if (!index_.verify(&root_) || index_.size() != inOrder.size()) return false;
+  std::size_t at = 0;
+  bool same = true;
+  index_.forEach([&](LinkIndex::Link entry) {
+    same = same && (entry != nullptr ? entry : &root_) == inOrder[at];
+    ++at;
+  });
+  return same;
 }

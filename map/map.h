@@ -17,13 +17,24 @@
 // be as deep as it is large (ascending keys make a chain of right links).
 // Every walk is therefore a loop: no operation recurses over the depth.
 //
+// Finding a key's place: every operation starts from locate(), which tries
+// the map's two ends, then walks from the root; once the tree has grown
+// deep (a new leaf deeper than 2 log2(size) + 32), the map builds an ordered
+// index of its nodes (map/link_index.h) and from then on asks it instead of
+// walking, until the map is emptied. The index changes how a place is
+// found, never the tree: each operation links, splices and moves exactly
+// the nodes that a walk from the root would. So every operation costs time
+// logarithmic in the size, whatever the order of the keys, and a lookup of
+// the key after the one found last (in key order) costs no search at all.
+//
 // Memory: a removed node's room is kept for the map's next node, and goes
 // back to the system when the map ends or is assigned another's entries;
 // a large map's nodes lie in huge pages where the system allows
 // (memory/slab_store.h).
 //
 // Failure: an allocation failure (std::bad_alloc) passes to the caller and
-// leaves every map as it was and nothing leaked.
+// leaves every map as it was and nothing leaked. A removal allocates only
+// to compact the index, and then fails quietly (the index stays as it is).
 //
 // Not thread-safe: a map is used from one thread at a time.
 
@@ -35,9 +46,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "map/link_index.h"
 #include "map/node.h"
 #include "map/node_pool.h"
 
@@ -106,6 +119,21 @@ class Map {
   // Requires: node != nullptr.
   static Account* rightmostValue(const Node* node);
 
+  // Checks the map's invariants: the keys in order, the count, the ends,
+  // and where the index is engaged, that it holds each node's link once,
+  // in key order. For tests and debug builds: it takes time and memory in
+  // proportion to the size.
+  bool verify() const;
+
+  // The depth beyond which a new leaf engages the index is 2 log2(size) +
+  // allowance, 32 unless set otherwise (for tests, to engage small maps).
+  // Copies take the source's allowance.
+  void setIndexDepthAllowance(int allowance) { depthAllowance_ = allowance; }
+  // Whether the index is engaged, and the bytes it holds (for tests and
+  // measurements).
+  bool indexEngaged() const { return index_.engaged(); }
+  std::size_t indexBytes() const { return index_.bytes(); }
+
  private:
   // Owns a subtree not (or not yet) linked into the tree, until release();
   // releases it if dropped.
@@ -123,10 +151,54 @@ class Map {
     NodePool& pool_;
   };
 
+  // The condition, told to the compiler as one seldom true.
+  static bool rarely(bool condition) {
+    return __builtin_expect(static_cast<long>(condition), 0L) != 0;
+  }
+
+  // What locate() is asked for: the key's node (find), the empty link
+  // where a new key belongs (insert), or the link that holds the key's
+  // node (take); nullptr where there is none.
+  enum class Need { kNode, kVacancy, kLink };
+  template <Need need>
+  using Place = std::conditional_t<need == Need::kNode, const Node*, Node* const*>;
+  // The one way to a key's place: the ends, then the index where it is
+  // engaged, else a walk from the root. Where the index is engaged and
+  // need is not kNode, cursor_ is left on the key's place in it; for
+  // kVacancy, tooDeep_ is set where a walk found the new leaf too deep.
+  template <Need need>
+  Place<need> locate(const SearchKey& key) const;
+  // locate()'s walk for kVacancy.
+  Node* const* vacancyWalked(const SearchKey& key) const;
+  // locate() through the index: the node or the link, as asked.
+  const void* locateIndexed(const SearchKey& key, Need need) const;
+
   // The empty link where key belongs, or nullptr when key is present.
+  // Engages the index where the new leaf would lie too deep.
   Node** vacancy(std::string_view key);
+  // vacancy() where the new leaf would lie too deep: builds the index
+  // and asks it.
+  Node** vacancyIndexed(const SearchKey& key);
   // Links node, a new leaf, at the link that vacancy() gave for its key.
   void attach(Node** link, Node* node);
+  // insertWith() where the index is engaged, out of line.
+  template <typename MakeValue>
+  bool insertIndexed(Node** link, std::string_view key, MakeValue& makeValue);
+  // Enters the node just linked at link into the index, with what stock
+  // holds.
+  void enter(Node** link, LinkIndex::Stock& stock);
+  // The depth that the bound allows for a new leaf.
+  int depthBound() const;
+  // Builds the index from the tree. May fail with std::bad_alloc, leaving
+  // the map as it was.
+  void buildIndex();
+  // Removes the node at link, found in the index by cursor_, as
+  // unlinkNode() removes it, and keeps the index in step.
+  void takeIndexed(Node** link);
+  // Points node's entry at link, where node has moved.
+  void moveEntry(const Node* node, Node** link);
+  void compactIndex();
+  LinkIndex::Link entryFor(Node** link) { return link == &root_ ? nullptr : link; }
   template <typename Visit>
   static void forEachIn(const Node* subtree, Visit& visit);
   static void printInOrder(std::ostream& out, const Node* subtree);
@@ -157,6 +229,11 @@ class Map {
     std::swap(root_, other.root_);
     std::swap(least_, other.least_);
     std::swap(greatest_, other.greatest_);
+    std::swap(leastDepth_, other.leastDepth_);
+    std::swap(greatestDepth_, other.greatestDepth_);
+    std::swap(depthAllowance_, other.depthAllowance_);
+    std::swap(walks_, other.walks_);
+    index_.swap(other.index_);
   }
 
   NodePool pool_;  // first: the nodes are built in it
@@ -170,17 +247,44 @@ class Map {
   // every walk cost random ledgers 0.9% and prefixed ids 2.0%.
   Node* least_ = nullptr;
   Node* greatest_ = nullptr;
+  // At least the depths of the two ends (1 for the root): a removal may
+  // leave them lower. Unused while the index is engaged.
+  int leastDepth_ = 0;
+  int greatestDepth_ = 0;
+  int depthAllowance_ = 32;
+  // Whether a search walks from the root: the map holds entries and no
+  // index. One test of it sets the empty map and the indexed one apart.
+  bool walks_ = false;
+  LinkIndex index_;
+  // Where the last locate() through the index left off, for the insertion
+  // or removal that follows it.
+  mutable LinkIndex::Cursor cursor_;
+  mutable bool tooDeep_ = false;
 };
 
 template <typename MakeValue>
 bool Map::insertWith(std::string_view key, MakeValue makeValue) {
   Node** const link = vacancy(key);
   if (link == nullptr) return false;
+  if (rarely(!walks_) && count_ != 0) return insertIndexed(link, key, makeValue);
   SubtreeGuard entry(pool_.create(key, nullptr), pool_);  // the value is set next
   entry.get()->value = makeValue();
   // Precondition: every entry refers to a real account.
   assert(entry.get()->value != nullptr);
   attach(link, entry.release());
+  return true;
+}
+
+template <typename MakeValue>
+[[gnu::noinline]] bool Map::insertIndexed(Node** link, std::string_view key, MakeValue& makeValue) {
+  SubtreeGuard entry(pool_.create(key, nullptr), pool_);
+  // The index takes what the new entry needs before anything changes.
+  LinkIndex::Stock stock;
+  index_.reserveFor(cursor_, stock);
+  entry.get()->value = makeValue();
+  assert(entry.get()->value != nullptr);
+  attach(link, entry.release());
+  enter(link, stock);
   return true;
 }
 

@@ -1,0 +1,279 @@
+// The map's index of links (map/link_index.h), through the map: large maps
+// in several orders, with the index's growth, its leaves emptied and freed,
+// its compaction and its release; and allocation failures while it grows,
+// is built or is copied. This binary replaces the global operator new, as
+// allocation_failure_test does, to count live blocks and fail the n-th
+// allocation from now.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "account/account.h"
+#include "map/map.h"
+#include "support/replaced_operator_new.h"
+
+namespace {
+
+long liveBlocks = 0;
+long allocationsUntilFailure = 0;  // 0: never fail
+
+}  // namespace
+
+void* allocateHook(std::size_t size, std::size_t alignment) {
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
+    throw std::bad_alloc();
+  }
+  void* block = allocateBlock(size, alignment);
+  if (block == nullptr) throw std::bad_alloc();
+  ++liveBlocks;
+  return block;
+}
+
+void releaseHook(void* block) noexcept {
+  --liveBlocks;
+  std::free(block);
+}
+
+// The index compacts itself with the forms that answer nullptr; they fail
+// as the others do.
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  try {
+    return allocateHook(size, 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* block, const std::nothrow_t& /*unused*/) noexcept {
+  operator delete(block);
+}
+
+namespace {
+
+// Runs operation with the n-th allocation failing, n = 1, 2, ..., calling
+// unchanged() after each failure, until the operation completes. Returns
+// how many failures were injected.
+template <typename Operation, typename Unchanged>
+int failEachAllocationInTurn(Operation operation, Unchanged unchanged) {
+  for (int n = 1;; ++n) {
+    const long before = liveBlocks;
+    allocationsUntilFailure = n;
+    bool failed = false;
+    try {
+      operation();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    allocationsUntilFailure = 0;
+    if (!failed) return n - 1;
+    EXPECT_EQ(liveBlocks, before) << "leak after failing allocation " << n;
+    unchanged();
+  }
+}
+
+// The tree in pre-order, "-" for an empty link.
+std::string dump(const Map& map) {
+  std::string out;
+  std::vector<const Node*> pending{map.rootNode()};
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) {
+      out += "-,";
+      continue;
+    }
+    out += std::string(node->key.view()) + ",";
+    pending.push_back(node->right());
+    pending.push_back(node->left());
+  }
+  return out;
+}
+
+std::string keyOf(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "k%07d", i);
+  return text;
+}
+
+double bytesPerEntry(const Map& map) {
+  return static_cast<double>(map.indexBytes()) / static_cast<double>(map.size());
+}
+
+// A large map in each order: tens of thousands of entries make the index
+// three levels of branches deep where its leaves are half full; removals
+// empty and free leaves and branches and call for compaction.
+class LargeIndexTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LargeIndexTest, GrowsShrinksAndKeepsItsBytes) {
+  constexpr int kCount = 120000;
+  const std::string order = GetParam();
+  std::mt19937 random(7);
+  std::vector<int> numbers(kCount);
+  for (int i = 0; i < kCount; ++i) numbers[static_cast<std::size_t>(i)] = i;
+  if (order == "descending") {
+    std::reverse(numbers.begin(), numbers.end());
+  } else if (order == "zigzag") {
+    for (int i = 0; i < kCount; ++i) {
+      numbers[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : kCount - 1 - i / 2;
+    }
+  } else if (order == "blocks") {
+    // Sorted blocks of 1,000, in a shuffled order.
+    std::vector<int> starts;
+    for (int i = 0; i < kCount; i += 1000) starts.push_back(i);
+    std::shuffle(starts.begin(), starts.end(), random);
+    numbers.clear();
+    for (const int start : starts) {
+      for (int i = start; i < start + 1000; ++i) numbers.push_back(i);
+    }
+  }
+  const long blocksBefore = liveBlocks;
+  {
+    std::deque<Account> accounts;
+    std::map<std::string, Account*> model;
+    Map map;
+    for (std::size_t step = 0; step < numbers.size(); ++step) {
+      const std::string key = keyOf(numbers[step]);
+      Account* const account = &accounts.emplace_back(key, 1);
+      ASSERT_TRUE(map.insert(key, account));
+      model.emplace(key, account);
+      if (step % 20000 == 19999) {
+        ASSERT_TRUE(map.verify()) << step;
+        ASSERT_LE(bytesPerEntry(map), 12.0) << step;
+      }
+    }
+    ASSERT_TRUE(map.indexEngaged());
+    // Every key in order (the finger's case), and absent ones between.
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(map.find(keyOf(i)), model[keyOf(i)]);
+      ASSERT_EQ(map.find(keyOf(i) + "x"), nullptr);
+    }
+    // Nine in ten removed in a random order: the greatest first.
+    std::vector<int> gone = numbers;
+    std::shuffle(gone.begin(), gone.end(), random);
+    std::iter_swap(gone.begin(), std::find(gone.begin(), gone.end(), kCount - 1));
+    for (std::size_t step = 0; step < gone.size() * 9 / 10; ++step) {
+      const std::string key = keyOf(gone[step]);
+      ASSERT_EQ(map.take(key), model[key]);
+      model.erase(key);
+      if (step % 20000 == 0) {
+        ASSERT_TRUE(map.verify()) << step;
+        if (map.size() >= 10000) {
+          ASSERT_LE(bytesPerEntry(map), 12.0) << step;
+        }
+      }
+    }
+    ASSERT_TRUE(map.verify());
+    ASSERT_EQ(map.size(), static_cast<std::int32_t>(model.size()));
+    for (const auto& [key, account] : model) ASSERT_EQ(map.find(key), account);
+    // A copy holds an index of its own; both then empty to nothing.
+    Map copy(map);
+    ASSERT_TRUE(copy.verify());
+    ASSERT_TRUE(copy.indexEngaged());
+    for (const auto& entry : model) {
+      ASSERT_TRUE(map.remove(entry.first));
+      ASSERT_TRUE(copy.remove(entry.first));
+    }
+    EXPECT_FALSE(map.indexEngaged());
+    EXPECT_EQ(map.indexBytes(), 0U);
+    EXPECT_TRUE(map.verify());
+    EXPECT_TRUE(copy.verify());
+  }
+  EXPECT_EQ(liveBlocks, blocksBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LargeIndexTest,
+                         ::testing::Values("ascending", "descending", "zigzag", "blocks"));
+
+class IndexAllocationTest : public ::testing::Test {
+ protected:
+  // count keys in ascending order (every tenth held in a block), with the
+  // index engaged from the first: its leaves are full but for the last.
+  Map chain(int count, int allowance) {
+    Map map;
+    map.setIndexDepthAllowance(allowance);
+    for (int i = 0; i < count; ++i) {
+      const std::string key = keyOf(i) + (i % 10 == 0 ? std::string(30, '.') : "");
+      map.insert(key, &accounts_.emplace_back(key, i));
+    }
+    return map;
+  }
+  Account extra_{"extra", 1};
+  std::deque<Account> accounts_;
+};
+
+TEST_F(IndexAllocationTest, FailedInsertionsIntoAFullLeafLeaveTheMapAsItWas) {
+  // 61 entries a leaf: 4,000 make a root of branches over full leaves, so
+  // that a key in the middle splits a leaf and a key past the last splits
+  // the last leaf once it is full.
+  Map map = chain(4026, -100);
+  ASSERT_TRUE(map.indexEngaged());
+  for (const std::string& key :
+       {keyOf(1500) + "a", keyOf(2500) + "a", keyOf(9000), keyOf(3) + std::string(40, 'x')}) {
+    const std::string before = dump(map);
+    const auto size = map.size();
+    const std::size_t bytes = map.indexBytes();
+    const int failures = failEachAllocationInTurn([&] { map.insert(key, &extra_); },
+                                                  [&] {
+                                                    EXPECT_EQ(dump(map), before);
+                                                    EXPECT_EQ(map.size(), size);
+                                                    EXPECT_EQ(map.indexBytes(), bytes);
+                                                    EXPECT_TRUE(map.verify());
+                                                  });
+    EXPECT_GE(failures, 1) << key;
+    EXPECT_EQ(map.find(key), &extra_);
+    EXPECT_TRUE(map.verify());
+  }
+}
+
+TEST_F(IndexAllocationTest, FailedEngagementLeavesTheMapAsItWas) {
+  // A chain that the bound allows, then a bound that the next leaf passes:
+  // that insertion builds the index first.
+  Map map = chain(3000, 100000);
+  ASSERT_FALSE(map.indexEngaged());
+  map.setIndexDepthAllowance(0);
+  const std::string before = dump(map);
+  const int failures = failEachAllocationInTurn([&] { map.insert(keyOf(5000), &extra_); },
+                                                [&] {
+                                                  EXPECT_FALSE(map.indexEngaged());
+                                                  EXPECT_EQ(dump(map), before);
+                                                  EXPECT_TRUE(map.verify());
+                                                });
+  EXPECT_GE(failures, 2);  // the index's leaves and branches
+  EXPECT_TRUE(map.indexEngaged());
+  EXPECT_TRUE(map.verify());
+}
+
+TEST_F(IndexAllocationTest, FailedCopiesOfAnEngagedMapLeakNothing) {
+  const Map source = chain(700, -100);
+  ASSERT_TRUE(source.indexEngaged());
+  const std::string shape = dump(source);
+  std::optional<Map> copy;
+  const int failures = failEachAllocationInTurn([&] { copy.emplace(source); },
+                                                [&] { EXPECT_FALSE(copy.has_value()); });
+  EXPECT_GE(failures, 12);  // nodes, keys, the index
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(dump(*copy), shape);
+  EXPECT_TRUE(copy->indexEngaged());
+  EXPECT_TRUE(copy->verify());
+  Map target = chain(5, 32);
+  const std::string targetShape = dump(target);
+  failEachAllocationInTurn([&] { target = source; },
+                           [&] {
+                             EXPECT_EQ(dump(target), targetShape);
+                             EXPECT_TRUE(target.verify());
+                           });
+  EXPECT_EQ(dump(target), shape);
+  EXPECT_TRUE(target.verify());
+}
+
+}  // namespace

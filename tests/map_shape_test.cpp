@@ -1,0 +1,301 @@
+// The map's tree against a plain one, node for node: a tree built as the
+// map's contract says (every insertion a leaf where the walk from the root
+// ends, every removal of a node with two children by its predecessor's
+// entry), over sequences of many orders, with the index engaged at once,
+// early and at its own bound. Every result is checked against std::map as
+// well, and verify() at intervals.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "account/account.h"
+#include "map/map.h"
+
+namespace {
+
+// The plain tree: walks from the root, nothing else.
+class PlainTree {
+ public:
+  bool insert(const std::string& key, Account* value) {
+    Plain** link = &root_;
+    while (*link != nullptr) {
+      if (key == (*link)->key) return false;
+      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
+    }
+    *link = &nodes_.emplace_back(Plain{key, value, nullptr, nullptr});
+    return true;
+  }
+
+  bool remove(const std::string& key) {
+    Plain** link = &root_;
+    while (*link != nullptr && (*link)->key != key) {
+      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
+    }
+    Plain* const node = *link;
+    if (node == nullptr) return false;
+    if (node->left == nullptr) {
+      *link = node->right;
+    } else if (node->right == nullptr) {
+      *link = node->left;
+    } else {
+      Plain** last = &node->left;
+      while ((*last)->right != nullptr) last = &(*last)->right;
+      Plain* const predecessor = *last;
+      node->key = predecessor->key;
+      node->value = predecessor->value;
+      *last = predecessor->left;
+    }
+    return true;
+  }
+
+  // Pre-order, "-" for an empty link.
+  std::string dump() const {
+    std::string out;
+    std::vector<const Plain*> pending{root_};
+    while (!pending.empty()) {
+      const Plain* node = pending.back();
+      pending.pop_back();
+      if (node == nullptr) {
+        out += "-,";
+        continue;
+      }
+      out += node->key + ",";
+      pending.push_back(node->right);
+      pending.push_back(node->left);
+    }
+    return out;
+  }
+
+ private:
+  struct Plain {
+    std::string key;
+    Account* value;
+    Plain* left;
+    Plain* right;
+  };
+  std::deque<Plain> nodes_;  // removed ones stay; the test is short
+  Plain* root_ = nullptr;
+};
+
+std::string dump(const Map& map) {
+  std::string out;
+  std::vector<const Node*> pending{map.rootNode()};
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) {
+      out += "-,";
+      continue;
+    }
+    out += std::string(node->key.view()) + ",";
+    pending.push_back(node->right());
+    pending.push_back(node->left());
+  }
+  return out;
+}
+
+std::string keyOf(int i) {
+  char text[32];
+  // Long enough, for some, that the key is held outside its node.
+  std::snprintf(text, sizeof text, i % 7 == 0 ? "key%06d-held-in-a-block-of-its-own" : "key%06d",
+                i);
+  return text;
+}
+
+// The orders, as sequences of numbers 0 to n - 1.
+std::vector<int> order(const std::string& name, int n, std::mt19937& random) {
+  std::vector<int> numbers(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) numbers[static_cast<std::size_t>(i)] = i;
+  if (name == "descending") {
+    std::reverse(numbers.begin(), numbers.end());
+  } else if (name == "zigzag") {
+    // Alternating ends: 0, n-1, 1, n-2, ...
+    for (int i = 0; i < n; ++i)
+      numbers[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
+  } else if (name == "random") {
+    std::shuffle(numbers.begin(), numbers.end(), random);
+  } else if (name == "noisy") {
+    // Ascending, with one in ten swapped with a neighbour up to 8 away.
+    for (int i = 0; i + 8 < n; ++i) {
+      if (random() % 10 == 0) {
+        std::swap(numbers[static_cast<std::size_t>(i)],
+                  numbers[static_cast<std::size_t>(i) + 1 + random() % 8]);
+      }
+    }
+  } else if (name == "blocks") {
+    // Sorted blocks of 50, in a shuffled order.
+    std::vector<std::vector<int>> blocks;
+    for (int i = 0; i < n; i += 50) {
+      blocks.emplace_back(numbers.begin() + i, numbers.begin() + std::min(n, i + 50));
+    }
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    numbers.clear();
+    for (const auto& block : blocks) numbers.insert(numbers.end(), block.begin(), block.end());
+  } else if (name == "descending-blocks") {
+    // Blocks of 50 ascending within, the blocks descending.
+    numbers.clear();
+    for (int start = (n - 1) / 50 * 50; start >= 0; start -= 50) {
+      for (int i = start; i < std::min(n, start + 50); ++i) numbers.push_back(i);
+    }
+  }
+  return numbers;
+}
+
+struct Case {
+  // cppcheck-suppress unusedStructMember
+  const char* order;
+  // cppcheck-suppress unusedStructMember
+  int allowance;  // of the index's depth bound: negative engages it at once
+};
+
+class MapShapeTest : public ::testing::TestWithParam<Case> {
+ protected:
+  Account* account(int i) { return &accounts_.emplace_back(keyOf(i), i); }
+
+  // Applies one operation to the map, the plain tree and the model.
+  void insert(int i) {
+    Account* const value = account(i);
+    const bool added = map_.insert(keyOf(i), value);
+    ASSERT_EQ(added, plain_.insert(keyOf(i), value));
+    ASSERT_EQ(added, model_.emplace(keyOf(i), value).second);
+  }
+  void remove(int i) {
+    const auto hit = model_.find(keyOf(i));
+    Account* const value = map_.take(keyOf(i));
+    ASSERT_EQ(value, hit == model_.end() ? nullptr : hit->second) << keyOf(i);
+    ASSERT_EQ(value != nullptr, plain_.remove(keyOf(i)));
+    if (hit != model_.end()) model_.erase(hit);
+  }
+  void lookUp(int i) {
+    const auto hit = model_.find(keyOf(i));
+    ASSERT_EQ(map_.find(keyOf(i)), hit == model_.end() ? nullptr : hit->second) << keyOf(i);
+    ASSERT_EQ(map_.contains(keyOf(i)), hit != model_.end());
+  }
+  void same() {
+    ASSERT_EQ(dump(map_), plain_.dump());
+    ASSERT_EQ(map_.size(), static_cast<std::int32_t>(model_.size()));
+    ASSERT_TRUE(map_.verify());
+  }
+
+  std::deque<Account> accounts_;
+  Map map_;
+  PlainTree plain_;
+  std::map<std::string, Account*> model_;
+};
+
+TEST_P(MapShapeTest, TheTreeIsThePlainWalksNodeForNode) {
+  constexpr int kCount = 3000;
+  std::mt19937 random(24);
+  map_.setIndexDepthAllowance(GetParam().allowance);
+  const std::vector<int> numbers = order(GetParam().order, kCount, random);
+  // Insertions, with lookups of the next keys in order (the finger's
+  // case), of absent keys, and one removal in eight mixed in.
+  for (std::size_t step = 0; step < numbers.size(); ++step) {
+    const int i = numbers[step];
+    ASSERT_NO_FATAL_FAILURE(insert(i));
+    ASSERT_NO_FATAL_FAILURE(lookUp(i));
+    ASSERT_NO_FATAL_FAILURE(lookUp(i + 1));
+    ASSERT_NO_FATAL_FAILURE(lookUp(kCount + i));
+    if (step % 8 == 7) {
+      ASSERT_NO_FATAL_FAILURE(remove(numbers[random() % (step + 1)]));
+    }
+    if (step % 250 == 0) {
+      ASSERT_NO_FATAL_FAILURE(same());
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(same());
+  if (GetParam().allowance < 32 || std::string(GetParam().order) != "random") {
+    EXPECT_TRUE(map_.indexEngaged());
+  }
+  // Every key in order, through find and findEach (the D and W runs of a
+  // sorted ledger).
+  for (int i = 0; i < kCount; ++i) ASSERT_NO_FATAL_FAILURE(lookUp(i));
+  for (int i = 0; i + 32 <= kCount; i += 32) {
+    std::string keys[32];
+    std::string_view views[32];
+    Account* values[32];
+    for (int k = 0; k < 32; ++k) views[k] = keys[k] = keyOf(i + k);
+    map_.findEach(views, values, 32);
+    for (int k = 0; k < 32; ++k) {
+      const auto hit = model_.find(keys[k]);
+      ASSERT_EQ(values[k], hit == model_.end() ? nullptr : hit->second);
+    }
+  }
+  // Copies and assignments keep the shape, and their own indexes.
+  Map copy(map_);
+  EXPECT_EQ(dump(copy), dump(map_));
+  EXPECT_TRUE(copy.verify());
+  EXPECT_EQ(copy.indexEngaged(), map_.indexEngaged());
+  Map assigned;
+  assigned.insert("unrelated", account(-1));
+  assigned = copy;
+  EXPECT_EQ(dump(assigned), dump(map_));
+  EXPECT_TRUE(assigned.verify());
+  Map moved(std::move(assigned));
+  EXPECT_TRUE(moved.verify());
+  EXPECT_TRUE(copy.remove(keyOf(numbers.back())) || !map_.contains(keyOf(numbers.back())));
+  EXPECT_TRUE(copy.verify());
+  EXPECT_TRUE(map_.verify());
+  // Removals down to empty: the greatest keys, then the rest in random
+  // order, with lookups and some insertions again.
+  std::vector<int> rest = numbers;
+  std::shuffle(rest.begin() + kCount / 2, rest.end(), random);
+  std::sort(rest.begin(), rest.begin() + kCount / 2, std::greater<>());
+  for (std::size_t step = 0; step < rest.size(); ++step) {
+    ASSERT_NO_FATAL_FAILURE(remove(rest[step]));
+    ASSERT_NO_FATAL_FAILURE(lookUp(rest[step] - 1));
+    if (step % 16 == 3) {
+      ASSERT_NO_FATAL_FAILURE(insert(rest[step]));
+    }
+    if (step % 250 == 0) {
+      ASSERT_NO_FATAL_FAILURE(same());
+    }
+  }
+  for (const auto& entry : std::map<std::string, Account*>(model_)) {
+    ASSERT_TRUE(map_.remove(entry.first));
+    ASSERT_TRUE(plain_.remove(entry.first));
+    model_.erase(entry.first);
+  }
+  ASSERT_NO_FATAL_FAILURE(same());
+  EXPECT_TRUE(map_.isEmpty());
+  EXPECT_FALSE(map_.indexEngaged());
+  EXPECT_EQ(map_.indexBytes(), 0U);
+}
+
+const Case kCases[] = {
+    {"ascending", 32},
+    {"descending", 32},
+    {"zigzag", 32},
+    {"random", 32},
+    {"noisy", 32},
+    {"blocks", 32},
+    {"descending-blocks", 32},
+    {"ascending", -100},
+    {"descending", -100},
+    {"zigzag", -100},
+    {"random", -100},
+    {"noisy", 0},
+    {"blocks", 0},
+    {"descending-blocks", 0},
+    {"random", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, MapShapeTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           std::string name = param.param.order;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           const int allowance = param.param.allowance;
+                           return name + (allowance < 0    ? "_AtOnce"
+                                          : allowance == 0 ? "_Early"
+                                                           : "");
+                         });
+
+}  // namespace
