@@ -29,7 +29,7 @@ release_program = $(if $(wildcard build/release/bank),,echo "bank: building buil
   tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
 
 .PHONY: build run install uninstall help deps bench-deps test test-build sanitize lint format \
-  format-check tidy cppcheck fuzz bench clean
+  format-check tidy cppcheck fuzz bench limits clean
 
 # The optimised program at build/release/bank, with whatever tests and
 # benchmarks the installed tools allow.
@@ -72,6 +72,8 @@ help:
 	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
 	@echo "make bench      install what it needs, then measure against the plain version (about two minutes;"
 	@echo "               SCALE=100 adds a row of 30,000,000 commands, some ten minutes more)"
+	@echo "make limits     measure again the limits that the README and the manual page state"
+	@echo "               (WRITE=yes puts the new figures in both; LIMITS_TIME)"
 	@echo "make clean      remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks;
@@ -127,6 +129,13 @@ fuzz: sanitize
 bench: bench-deps
 	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
 	SCALE=$(SCALE) bench/run_bench.sh build/release
+
+# The limits in speed and memory that README.md and the manual page state,
+# measured again on this build (tools/limits.sh); WRITE=yes puts the new
+# figures in tools/limits.txt and in both documents.
+limits: bench-deps
+	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
+	tools/limits.sh build/release $(if $(filter yes,$(WRITE)),--write)
 
 clean:
 	rm -rf build
