@@ -5,8 +5,9 @@
 # tools/limits.txt, their one source, holds. With --write it puts the new
 # figures in tools/limits.txt and in both documents, in place of the old
 # ones; tests/limits_test.sh checks that the three agree. `make limits`
-# builds what it needs and runs it; it takes about a minute and a half
-# with sorted names as slow as the tree makes them (6 s a run).
+# builds what it needs and runs it (`make limits WRITE=yes` with --write).
+# It took 36 to 66 s on 15 cores shared with other work, 20 s of it the
+# three runs of sorted names while the tree makes them a chain.
 #
 # The workloads (fixed seeds, so the same on every run):
 #   commands     3,000,000 commands over 750,000 names (generate_commands
