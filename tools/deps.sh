@@ -109,12 +109,14 @@ if [ "$(id -u)" -ne 0 ]; then
   said=$(mktemp)
   trap 'rm -f "$said"' EXIT
   if ! sudo -n true 2>"$said"; then
-    if [ -t 0 ]; then
+    # sudo asks on the controlling terminal, which a session may lack even
+    # where standard input is a terminal.
+    if [ -t 0 ] && (: </dev/tty) 2>/dev/null; then
       echo "deps: installing ${packages[*]} needs root: sudo asks for your password"
       sudo -v 2>"$said" && ok=yes || ok=no
       why=$(grep -v '^$' "$said" | tail -n 1 | sed 's/^sudo: //') || why=''
     else
-      ok=no why='it needs a password, and standard input is no terminal to ask on'
+      ok=no why='it needs a password, and there is no terminal to ask on'
     fi
     if [ "$ok" = no ]; then
       echo "deps: sudo refuses (${why:-it gave no reason}), so ${packages[*]} cannot be installed; as root: $as_root" >&2
