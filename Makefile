@@ -73,7 +73,7 @@ help:
 	@echo "make bench      install what it needs, then measure against the plain version (about two minutes;"
 	@echo "               SCALE=100 adds a row of 30,000,000 commands, some ten minutes more)"
 	@echo "make limits     measure again the limits that the README and the manual page state"
-	@echo "               (WRITE=yes puts the new figures in both; LIMITS_TIME)"
+	@echo "               (WRITE=yes puts the new figures in both; under a minute on 15 cores)"
 	@echo "make clean      remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks;

@@ -22,13 +22,13 @@
 #
 # usage: tools/limits.sh BUILD_DIR [--write] [RUNS]
 set -euo pipefail
-cd "${0%/*}/.."
 if [ $# -lt 1 ] || [ $# -gt 3 ]; then
   echo "usage: tools/limits.sh BUILD_DIR [--write] [RUNS]" >&2
   exit 2
 fi
-build=$1
+build=$(realpath -m -- "$1")
 shift
+cd "${0%/*}/.."
 write=no runs=5
 for arg in "$@"; do
   case $arg in
@@ -83,6 +83,10 @@ peak_kb() {
   # The demonstration's last line is the end of the output.
   until [ "$(tail -n 1 "$out" 2>/dev/null)" = "Tolven = Tolven   0" ] &&
     grep -q '^Map 3 content' "$out"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "limits: bank ended before its final wait on $file" >&2
+      exit 1
+    fi
     sleep 0.05
   done
   peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$pid/status")
@@ -203,3 +207,8 @@ replace '\.SH NOTES\n' man/bank.1 "${pairs[@]}"
 } >"$work/limits.txt"
 mv "$work/limits.txt" "$source"
 echo "limits: wrote the measured figures in $source, README.md and man/bank.1"
+# A figure whose old text was not found (reworded by hand) is left to edit.
+tests/limits_test.sh . || {
+  echo "limits: edit those by hand, then run tests/limits_test.sh ." >&2
+  exit 1
+}
