@@ -75,7 +75,7 @@ help:
 	@echo "make bench      install what it needs, then measure against the plain version (2 min 43 s with"
 	@echo "               JOBS=4 on 15 cores; SCALE=100 adds a row of 30,000,000 commands: 20 min more)"
 	@echo "make limits     measure again the limits that the README and the manual page state"
-	@echo "               (WRITE=yes puts the new figures in both; under a minute on 15 cores)"
+	@echo "               (WRITE=yes puts the new figures in both; 36 to 70 s on 15 cores, built)"
 	@echo "make clean      remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks;

@@ -6,7 +6,7 @@
 # figures in tools/limits.txt and in both documents, in place of the old
 # ones; tests/limits_test.sh checks that the three agree. `make limits`
 # builds what it needs and runs it (`make limits WRITE=yes` with --write).
-# It took 36 to 66 s on 15 cores shared with other work, 20 s of it the
+# It took 36 to 70 s on 15 cores shared with other work, 20 s of it the
 # three runs of sorted names while the tree makes them a chain.
 #
 # The workloads (fixed seeds, so the same on every run):
