@@ -7,11 +7,14 @@ FUZZ_SECONDS ?= 180
 # make bench SCALE=100 adds a wall-time row of 300,000 x SCALE commands.
 SCALE ?= 10
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-SOURCES = $(shell find account map memory io app support fuzz tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
+# The folders that hold the sources: the static checks read every one.
+FOLDERS = account map memory io app support fuzz tests bench
+SOURCES = $(shell find $(FOLDERS) -name '*.cpp' -o -name '*.h' 2>/dev/null)
 CPPCHECK = cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
   --inline-suppr --std=c++17 -I . --library=googletest --suppress=missingIncludeSystem \
   --quiet -j $(JOBS)
 MAKEFLAGS += --no-print-directory
+space := $(subst ,, )
 
 # Configures a preset's tree: with Ninja where it is installed and CMake's
 # default generator otherwise; a tree keeps the generator that it was first
@@ -19,9 +22,14 @@ MAKEFLAGS += --no-print-directory
 generator = $(if $(wildcard build/$(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
 configure = cmake --preset $(1) $(call generator,$(1))
 compile = cmake --build --preset $(1) --parallel $(JOBS)
+# The release program, built quietly (tools/quietly.sh), with a line first
+# when it is built for the first time.
+release_program = $(if $(wildcard build/release/bank),,echo "bank: building build/release/bank (once, under a minute)";) \
+  tools/quietly.sh build/logs/configure-release.log $(call configure,release) && \
+  tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
 
 .PHONY: build run install uninstall help deps bench-deps test test-build sanitize lint format \
-  format-check tidy cppcheck fuzz bench clean
+  format-check tidy cppcheck fuzz bench limits clean
 
 # The optimised program at build/release/bank, with whatever tests and
 # benchmarks the installed tools allow.
@@ -33,30 +41,29 @@ build:
 # step shows its whole log), then runs it on FILE, typing the name at the
 # prompt; standard input then ends, so the final wait returns at once.
 run:
-	@$(if $(wildcard build/release/bank),,echo "bank: building build/release/bank (once, under a minute)")
-	@tools/quietly.sh build/logs/configure-release.log $(call configure,release)
-	@tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
+	@$(release_program)
 	@printf '%s\n' "$(FILE)" | build/release/bank
 
 # Installs the program as PREFIX/bin/bank, its manual page as
 # PREFIX/share/man/man1/bank.1, and the examples and the license in
-# PREFIX/share/doc/bank.
+# PREFIX/share/doc/bank, and records what it put in place for uninstall.
 install:
-	@tools/quietly.sh build/logs/configure-release.log $(call configure,release)
-	@tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
-	cmake --install build/release --prefix "$(PREFIX)"
+	@$(release_program)
+	@tools/install.sh build/release "$(PREFIX)"
 
-# Removes what the last `make install` put in place, as
-# build/release/install_manifest.txt lists it.
+# Removes what the install under PREFIX put in place, and the folders that
+# it made; without PREFIX on the command line, the last install's.
 uninstall:
-	@tools/uninstall.sh build/release/install_manifest.txt
+	@tools/uninstall.sh build/release $(if $(filter command line environment,$(origin PREFIX)),"$(PREFIX)")
 
 help:
 	@echo "make run        build the program and run it on FILE (now $(FILE))"
 	@echo "make build      build build/release/bank, with the tests and benchmarks the tools allow"
 	@echo "make install    install the program, its manual page and the examples in PREFIX (now $(PREFIX))"
-	@echo "make uninstall  remove what the last make install put in place"
+	@echo "make uninstall  remove what the last make install put in place (or, with PREFIX, the one there)"
 	@echo "make test       install what the tests need, then run every test and the static checks"
+	@echo "               (3 min 7 s with JOBS=4 on 15 cores, the install included; its last line says"
+	@echo "               whether everything passed)"
 	@echo "make deps       install, on Debian, what make test needs and lacks"
 	@echo "make bench-deps install, on Debian, what make bench needs and lacks"
 	@echo "make sanitize   build every test under the address and undefined-behaviour sanitizers"
@@ -65,8 +72,10 @@ help:
 	@echo "make tidy       run clang-tidy"
 	@echo "make cppcheck   run cppcheck"
 	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench      install what it needs, then measure against the plain version (about two minutes;"
-	@echo "               SCALE=100 adds a row of 30,000,000 commands, some ten minutes more)"
+	@echo "make bench      install what it needs, then measure against the plain version (2 min 43 s with"
+	@echo "               JOBS=4 on 15 cores; SCALE=100 adds a row of 30,000,000 commands: 20 min more)"
+	@echo "make limits     measure again the limits that the README and the manual page state"
+	@echo "               (WRITE=yes puts the new figures in both; 36 to 70 s on 15 cores, built)"
 	@echo "make clean      remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks;
@@ -78,14 +87,11 @@ bench-deps:
 	@tools/deps.sh bench
 
 # Every test: the test tree (warnings as errors, with valgrind), the
-# sanitizer tree (with short fuzzing runs), then the static checks.
+# sanitizer tree (with short fuzzing runs), then the static checks, and a
+# last line that says whether all of them passed (tools/test_all.sh).
 # Installs what it needs first.
 test: deps
-	$(MAKE) test-build
-	$(MAKE) sanitize
-	ctest --preset test
-	ctest --preset sanitize
-	$(MAKE) lint
+	@MAKE="$(MAKE)" JOBS=$(JOBS) tools/test_all.sh
 
 test-build:
 	$(call configure,test) $(CONFIGURE)
@@ -107,12 +113,12 @@ format-check:
 # flags may be gcc's.
 tidy: test-build
 	run-clang-tidy -p build/test -quiet -j $(JOBS) -extra-arg=-Wno-ignored-optimization-argument \
-	  '/(account|map|memory|io|app|support|fuzz|tests|bench)/' \
+	  '/($(subst $(space),|,$(FOLDERS)))/' \
 	  > build/clang-tidy.log 2>&1 || { grep -E 'error|warning' build/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: clean"
 
 cppcheck:
-	$(CPPCHECK) account map memory io app support fuzz tests bench
+	$(CPPCHECK) $(FOLDERS)
 	@echo "cppcheck: clean"
 
 # Each fuzzer for FUZZ_SECONDS, new inputs kept under build/sanitize.
@@ -125,6 +131,13 @@ fuzz: sanitize
 bench: bench-deps
 	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
 	SCALE=$(SCALE) bench/run_bench.sh build/release
+
+# The limits in speed and memory that README.md and the manual page state,
+# measured again on this build (tools/limits.sh); WRITE=yes puts the new
+# figures in tools/limits.txt and in both documents.
+limits: bench-deps
+	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
+	tools/limits.sh build/release $(if $(filter yes,$(WRITE)),--write)
 
 clean:
 	rm -rf build

@@ -89,6 +89,15 @@ compiler=$(cat "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null |
   sed -n 's/^set(CMAKE_CXX_COMPILER\(_ID\|_VERSION\|\) "\(.*\)")$/\2/p' | tr '\n' ' ')
 read -r path id version <<<"$compiler"
 echo "machine: $(nproc) cores, $(uname -m), ${id:-an unknown compiler} ${version:-} (${path:-?})"
+echo "bank against the baseline, the same program written the plain way (std::map, >> and"
+echo "<< with std::endl); bench/README.md explains each table and each term."
+echo
+echo "Instructions, in millions (M): user-space instructions of one whole run, from"
+echo "valgrind --tool=callgrind, at a tenth of the timing size. Outputs compared byte for byte."
+echo "bank / baseline: the ratio of the two; target: the most that ratio may be; met: whether"
+echo "it is at most the target, or \"by design\" where none is set (names in sorted order make"
+echo "the unbalanced tree a chain: its worst case, kept as it is). Exact from run to run on one"
+echo "tree; another tree or environment moves them by some thousands (bench/README.md)."
 echo
 echo "| workload | commands | bank | baseline | bank / baseline | target | met |"
 echo "|---|---|---|---|---|---|---|"
@@ -123,6 +132,13 @@ milliseconds() {
 sizes=("300000|0.20" "3000000|0.15")
 [ "$scale" -le 10 ] || sizes+=("$((300000 * scale))|0.15")
 echo
+echo "Wall time, in milliseconds (ms): the random ledger, output to a file, medians of $runs"
+echo "alternating runs. write floor: bench/write_floor writing the same lines one write each and"
+echo "doing nothing else, the cost under any program that flushes every line. figure: bank's"
+echo "time above the floor over the baseline's time above it, (bank - floor) / (baseline - floor);"
+echo "target: the most it may be; met: whether it is at most the target. Wall times move by 10"
+echo "to 30% from one run to the next on a shared machine."
+echo
 echo "| random ledger, output to a file | bank | write floor | baseline | figure | target | met |"
 echo "|---|---|---|---|---|---|---|"
 for size in "${sizes[@]}"; do
@@ -149,6 +165,11 @@ for size in "${sizes[@]}"; do
 done
 
 echo
+echo "The map alone against std::map (Google Benchmark), 100,000 random keys: Time and CPU are"
+echo "wall and processor time of one iteration (a whole pass over the keys), in the unit shown"
+echo "beside each (ns, us, ms); Iterations, how many it ran; heap_bytes_per_entry, the usable"
+echo "bytes of the heap blocks that a map of the keys holds, over the keys (for Map it moves"
+echo "from run to run with where the system maps its 2 MiB slabs, bench/README.md)."
 if [ -x "$build/bench/map_bench" ]; then
   # Debian's Google Benchmark library is compiled without NDEBUG, and so
   # warns that it "was built as DEBUG"; what it times is compiled here, with

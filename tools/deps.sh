@@ -97,9 +97,32 @@ if ! have apt-get; then
   echo "deps: missing, and this system has no apt-get to install them: $list" >&2
   exit 1
 fi
+as_root="apt-get update && apt-get install --no-install-recommends ${packages[*]}"
 if [ "$(id -u)" -ne 0 ] && ! have sudo; then
-  echo "deps: missing ${packages[*]}; install them with: su -c 'apt-get update && apt-get install --no-install-recommends ${packages[*]}'" >&2
+  echo "deps: missing ${packages[*]}; install them with: su -c '$as_root'" >&2
   exit 1
+fi
+
+# Whether sudo will work, found out before anything is installed: at once
+# where it needs no password, else by its prompt, but only on a terminal.
+if [ "$(id -u)" -ne 0 ]; then
+  said=$(mktemp)
+  trap 'rm -f "$said"' EXIT
+  if ! sudo -n true 2>"$said"; then
+    # sudo asks on the controlling terminal, which a session may lack even
+    # where standard input is a terminal.
+    if [ -t 0 ] && (: </dev/tty) 2>/dev/null; then
+      echo "deps: installing ${packages[*]} needs root: sudo asks for your password"
+      sudo -v 2>"$said" && ok=yes || ok=no
+      why=$(grep -v '^$' "$said" | tail -n 1 | sed 's/^sudo: //') || why=''
+    else
+      ok=no why='it needs a password, and there is no terminal to ask on'
+    fi
+    if [ "$ok" = no ]; then
+      echo "deps: sudo refuses (${why:-it gave no reason}), so ${packages[*]} cannot be installed; as root: $as_root" >&2
+      exit 1
+    fi
+  fi
 fi
 
 echo "deps: installing ${packages[*]} (output in $log)"

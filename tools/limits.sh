@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Measures, on this machine and the programs of BUILD_DIR, the limits in
+# speed and memory that README.md (its Limits section) and the manual page
+# (its NOTES) state, and prints each beside the figure that
+# tools/limits.txt, their one source, holds. With --write it puts the new
+# figures in tools/limits.txt and in both documents, in place of the old
+# ones; tests/limits_test.sh checks that the three agree. `make limits`
+# builds what it needs and runs it (`make limits WRITE=yes` with --write).
+# It took 36 to 70 s on 15 cores shared with other work, 20 s of it the
+# three runs of sorted names while the tree makes them a chain.
+#
+# The workloads (fixed seeds, so the same on every run):
+#   commands     3,000,000 commands over 750,000 names (generate_commands
+#                random), output to a file: bank, and the write floor (the
+#                same lines, one write each, nothing else), medians of RUNS
+#   random       100,000 accounts added, then given a deposit each, in a
+#                random order of names; sorted: the same in sorted order
+#                (generate_commands ascending), medians of three
+#   short_names  peak resident memory of a million accounts of 9-byte
+#                names; per_account that over a million
+#   long_names   peak resident memory of 100,000 accounts of 61-byte names
+#
+# usage: tools/limits.sh BUILD_DIR [--write] [RUNS]
+set -euo pipefail
+if [ $# -lt 1 ] || [ $# -gt 3 ]; then
+  echo "usage: tools/limits.sh BUILD_DIR [--write] [RUNS]" >&2
+  exit 2
+fi
+build=$(realpath -m -- "$1")
+shift
+cd "${0%/*}/.."
+write=no runs=5
+for arg in "$@"; do
+  case $arg in
+    --write) write=yes ;;
+    '' | *[!0-9]* | 0)
+      echo "limits: RUNS must be a whole number of at least 1, not '$arg'" >&2
+      exit 2
+      ;;
+    *) runs=$arg ;;
+  esac
+done
+for program in bank bench/generate_commands bench/write_floor; do
+  if [ ! -x "$build/$program" ]; then
+    echo "limits: missing $build/$program; make limits builds it" >&2
+    exit 1
+  fi
+done
+source=tools/limits.txt
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+started=$(date +%s)
+
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+# Milliseconds of one run of a command line.
+milliseconds() {
+  local start
+  start=$(date +%s%N)
+  "$@"
+  echo $((($(date +%s%N) - start) / 1000000))
+}
+run() { printf '%s\n' "$1" | "$build/bank" >"$2" 2>/dev/null; }
+floor() { "$build/bench/write_floor" "$1" >"$2"; }
+# Seconds from milliseconds, to two significant digits under 10 s (0.09,
+# 6.2), to the second above; three under 10 s where SIG is 3 (2.98).
+seconds() {
+  awk -v ms="$1" -v sig="${2:-2}" 'BEGIN {
+    s = ms / 1000
+    if (s >= 10) printf "%.0f", s
+    else if (s >= 1) printf "%.*f", sig - 1, s
+    else printf "%.*f", sig, s
+  }'
+}
+# Peak resident memory in kB of bank on FILE: standard input stays open, so
+# bank waits at its end, where its peak is read; then standard input ends.
+peak_kb() {
+  local file=$1 out=$work/peak.out pid peak
+  rm -f "$work/in" && mkfifo "$work/in"
+  "$build/bank" <"$work/in" >"$out" 2>/dev/null &
+  pid=$!
+  exec 3>"$work/in"
+  printf '%s\n' "$file" >&3
+  # The demonstration's last line is the end of the output.
+  until [ "$(tail -n 1 "$out" 2>/dev/null)" = "Tolven = Tolven   0" ] &&
+    grep -q '^Map 3 content' "$out"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "limits: bank ended before its final wait on $file" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$pid/status")
+  exec 3>&-
+  wait "$pid"
+  echo "$peak"
+}
+megabytes() { awk -v kb="$1" -v n="${2:-1000000}" 'BEGIN {printf "%.0f", kb * 1024 / n}'; }
+
+# A random order of COUNT numbers from 0, with a fixed seed.
+shuffled() {
+  awk -v n="$1" 'BEGIN {
+    srand(1)
+    for (i = 0; i < n; i++) a[i] = i
+    for (i = n - 1; i > 0; i--) { j = int(rand() * (i + 1)); t = a[i]; a[i] = a[j]; a[j] = t }
+    for (i = 0; i < n; i++) print a[i]
+  }'
+}
+
+declare -A got
+got[cores]="$(nproc)-core"
+
+# Speed: bank and the write floor, alternating.
+"$build/bench/generate_commands" random 3000000 1 >"$work/commands.txt"
+run "$work/commands.txt" "$work/bank.out"
+bank_times=() floor_times=()
+for _ in $(seq "$runs"); do
+  bank_times+=("$(milliseconds run "$work/commands.txt" "$work/timed.out")")
+  floor_times+=("$(milliseconds floor "$work/bank.out" "$work/floor.out")")
+done
+cmp -s "$work/floor.out" "$work/bank.out" || { echo "limits: the floor wrote other text" >&2; exit 1; }
+got[commands]="$(seconds "$(printf '%s\n' "${bank_times[@]}" | median)" 3) s"
+got[writes]="$(seconds "$(printf '%s\n' "${floor_times[@]}" | median)" 3) s"
+rm -f "$work/commands.txt" "$work"/*.out
+
+# Sorted names: the adds in ascending order, then in a random order, the
+# deposits after them the same in both.
+"$build/bench/generate_commands" ascending 200000 1 >"$work/sorted.txt"
+{
+  head -n 100000 "$work/sorted.txt" | paste - <(shuffled 100000) | sort -k 4n | cut -f 1
+  tail -n +100001 "$work/sorted.txt"
+} >"$work/random.txt"
+for order in random sorted; do
+  times=()
+  for _ in 1 2 3; do times+=("$(milliseconds run "$work/$order.txt" "$work/out")"); done
+  got[$order]="$(seconds "$(printf '%s\n' "${times[@]}" | median)") s"
+done
+
+# Memory.
+shuffled 1000000 | awk '{printf "A n%08d %d\n", $1, $1 % 1000}' >"$work/short.txt"
+kb=$(peak_kb "$work/short.txt")
+got[short_names]="$(megabytes "$kb") MB"
+got[per_account]="$(megabytes "$kb") bytes"
+long=$(printf 'x%.0s' $(seq 52))
+shuffled 100000 | awk -v p="$long" '{printf "A %sn%08d %d\n", p, $1, $1 % 1000}' >"$work/long.txt"
+got[long_names]="$(megabytes "$(peak_kb "$work/long.txt")") MB"
+
+# The table: each figure as measured, beside its source's.
+changed=0
+printf '%-12s %-10s %-10s %s\n' figure measured stated what
+while IFS='|' read -r key text what; do
+  case $key in '' | '#'*) continue ;; esac
+  [ "${got[$key]+set}" ] || { echo "limits: $source names $key, which is not measured here" >&2; exit 1; }
+  printf '%-12s %-10s %-10s %s\n' "$key" "${got[$key]}" "$text" "$what"
+  [ "${got[$key]}" = "$text" ] || changed=1
+done <"$source"
+echo "limits: measured in $(($(date +%s) - started)) s on $(nproc) cores"
+
+if [ "$write" = no ]; then
+  [ "$changed" -eq 0 ] || echo "limits: tools/limits.sh $build --write puts the measured figures in $source, README.md and man/bank.1"
+  exit 0
+fi
+
+# The old text of each figure becomes the new one, in one pass over the
+# README's Limits section and the manual page's NOTES (a space in a figure
+# may be a line end there; in the page a hyphen is written \-).
+pairs=()
+while IFS='|' read -r key text what; do
+  case $key in '' | '#'*) continue ;; esac
+  pairs+=("$text"$'\t'"${got[$key]}")
+done <"$source"
+replace() {
+  perl -0777 -e '
+    my ($section, $file, @pairs) = @ARGV;
+    my (%new, @alternatives);
+    for (@pairs) {
+      my ($old, $new) = split /\t/;
+      my ($number, $gap, $unit) = $old =~ /^([\d.,]+)([ -])(.*)$/ or die "limits: figure $old\n";
+      $new{"$number $unit"} = ($new =~ /^([\d.,]+)/)[0];
+      push @alternatives, quotemeta($number) . ($gap eq " " ? q{(?:\s+|\\\\ )} : q{(?:-|\\\\-)})
+        . quotemeta($unit);
+    }
+    my $pattern = join "|", @alternatives;
+    open my $in, "<", $file or die "limits: $file: $!\n";
+    my $text = <$in>;
+    close $in;
+    $text =~ s{($section.*?)(?=\n(?:## |\.SH )|\z)}{
+      my $part = $1;
+      $part =~ s{(?<![\d.,])((?:$pattern))(?!\w)}{
+        my ($number, $rest) = $1 =~ /^([\d.,]+)(.*)$/s;
+        (my $unit = $rest) =~ s/^(?:\s+|\\ |\\-|-)//;
+        $new{"$number $unit"} . $rest
+      }ge;
+      $part
+    }se or die "limits: no section $section in $file\n";
+    open my $out, ">", $file or die "limits: $file: $!\n";
+    print $out $text;
+  ' "$@"
+}
+replace '## Limits\n' README.md "${pairs[@]}"
+replace '\.SH NOTES\n' man/bank.1 "${pairs[@]}"
+{
+  sed -n '/^#/p' "$source"
+  while IFS='|' read -r key text what; do
+    case $key in '' | '#'*) continue ;; esac
+    printf '%s|%s|%s\n' "$key" "${got[$key]}" "$what"
+  done < <(grep -v '^#' "$source")
+} >"$work/limits.txt"
+mv "$work/limits.txt" "$source"
+echo "limits: wrote the measured figures in $source, README.md and man/bank.1"
+# A figure whose old text was not found (reworded by hand) is left to edit.
+tests/limits_test.sh . || {
+  echo "limits: edit those by hand, then run tests/limits_test.sh ." >&2
+  exit 1
+}
