@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "app/line_writer.h"
@@ -52,10 +53,10 @@ std::string fitted(double share, long commands, double rate, std::size_t room) {
   const std::string done = read + ", " + std::to_string(commands) + " commands done";
   const std::string lines[] = {done + ", " + whole(rate) + " a second", done, read,
                                percent + " read"};
-  for (const std::string& line : lines) {
-    if (line.size() <= room) return line;
-  }
-  return "";
+  const auto* const fits =
+      std::find_if(std::begin(lines), std::end(lines),
+                   [room](const std::string& line) { return line.size() <= room; });
+  return fits != std::end(lines) ? *fits : std::string();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
@@ -157,10 +158,9 @@ std::string progressFaults(const std::string& written, std::size_t room) {
     if (pieces[i].compare(0, 6, "bank: ") != 0) return "not a draw: '" + pieces[i] + "'";
   }
   if (!blank(pieces[pieces.size() - 2])) return "no erase at the end";
-  for (const std::string& piece : pieces) {
-    if (piece.size() > room) return "wider than the terminal: '" + piece + "'";
-  }
-  return "";
+  const auto wide = std::find_if(pieces.begin(), pieces.end(),
+                                 [room](const std::string& piece) { return piece.size() > room; });
+  return wide != pieces.end() ? "wider than the terminal: '" + *wide + "'" : "";
 }
 
 TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
