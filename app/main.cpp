@@ -51,7 +51,8 @@ bool echoesLineEnds() {
 // input ends first. lineEnded tells whether what was read for it ended a
 // line: whitespace followed the name (a terminal hands over a whole line at
 // a time, so the name came with the Enter that ended its line), or the
-// input ended right after a line end.
+// input ended right after a line end. (A line that Ctrl-D hands over part
+// way, with a second word after the name, is taken as ended too.)
 bool readFilename(std::string& filename, bool& lineEnded) {
   int skipped = EOF;
   for (int next = std::cin.peek(); next != EOF && std::isspace(next) != 0; next = std::cin.peek()) {
