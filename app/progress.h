@@ -7,8 +7,12 @@
 //
 // The line is first drawn once the run has lasted a quarter of a second,
 // redrawn at most four times a second, and erased by finish() (or when the
-// Progress ends), so that nothing of it is left on the screen. Standard
-// output is never touched.
+// Progress ends), so that nothing of it is left on the screen; after the
+// erase it writes nothing more. It fits the terminal's width less one (80
+// columns taken where the terminal does not tell), so it never wraps:
+// where it is too long, the rate is left out, then the commands done, then
+// the words about the file, and where even the share does not fit nothing
+// is drawn. Standard output is never touched.
 //
 // Refers to the input, which must outlive it; owns nothing.
 
@@ -47,7 +51,8 @@ class Progress {
  private:
   // Redraws the line if it is due. Out of the command loop's way.
   [[gnu::cold, gnu::noinline]] void look(long commands);
-  void draw(const std::string& line);
+  // Draws line, at most columns long, over the one on screen.
+  void draw(const std::string& line, std::size_t columns);
 
   const FileInput* input_ = nullptr;  // nullptr when off
   std::int64_t started_ = 0;          // monotonic nanoseconds

@@ -30,6 +30,7 @@ void LineWriter::send(const char* end) {
   } else if (error_ == 0) {  // nothing more after a failure
     error_ = writeAll(descriptor_, {first, static_cast<std::size_t>(end - first)});
   }
+  if (error_ == 0 && first != end) lineOpen_ = end[-1] != '\n';
 }
 
 LineWriter& standardOutput() {

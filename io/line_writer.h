@@ -96,6 +96,9 @@ class LineWriter {
 
   // The errno of the first write that failed, or 0 while none did.
   int error() const { return error_; }
+  // Whether the text written last left its line open (a prompt): it did
+  // not end in a line end. False while nothing was written.
+  bool lineOpen() const { return lineOpen_; }
 
  private:
   static constexpr std::size_t kCapacity = 4096;
@@ -112,6 +115,7 @@ class LineWriter {
   int descriptor_ = -1;
   std::string* text_ = nullptr;  // the lines' string, or nullptr
   int error_ = 0;
+  bool lineOpen_ = false;
   std::size_t capacity_ = kCapacity;
   std::unique_ptr<char[]> buffer_{new char[kCapacity]};  // unfilled
 };

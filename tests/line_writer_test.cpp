@@ -1,6 +1,7 @@
 // LineWriter on real file descriptors: every line leaves in one write of
 // its own, long ones too, and a write that fails keeps its errno and stops
-// every write after it; a write that a signal interrupts goes on. And on a
+// every write after it; a write that a signal interrupts goes on; whether
+// the prompt's line is still open. And on a
 // string, as the other tests use it, with lines of every length about the
 // buffer's size.
 
@@ -101,6 +102,28 @@ TEST(LineWriterTest, AFailedWriteKeepsWhyAndStopsEveryWriteAfterIt) {
   EXPECT_EQ(out.error(), EAGAIN);
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+}
+
+// Whether the text written last left its line open, as the terminal that
+// shows it is left: open after the prompt, closed by a line, and unchanged
+// by text that a failed write kept from it.
+TEST(LineWriterTest, ThePromptLeavesItsLineOpenUntilALineIsWritten) {
+  const Packets packets;
+  LineWriter out(packets.writeEnd());
+  EXPECT_FALSE(out.lineOpen()) << "nothing written";
+  out.writeText("Enter filename: ");
+  EXPECT_TRUE(out.lineOpen()) << "after the prompt";
+  out.writeLine("Bank Accounts: ");
+  EXPECT_FALSE(out.lineOpen()) << "after a line";
+  out.writeText("more: ");
+  EXPECT_TRUE(out.lineOpen()) << "after text with no line end";
+
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  LineWriter refused(full);
+  refused.writeText("Enter filename: ");
+  EXPECT_FALSE(refused.lineOpen()) << "a prompt that did not reach the terminal";
+  close(full);
 }
 
 // A signal that interrupts a write: before it has written anything (the

@@ -1,24 +1,30 @@
 // The progress line of a long run, end to end, with standard error on a
 // pseudo-terminal: shown when standard output goes to a file and the
-// command file is a regular file, erased before the demonstration (so the
-// screen is clear while the program waits for its final character), and
-// never shown when standard output is the terminal too or the command file
-// is a pipe. Standard output is the same in every case. And the line
-// itself, drawn by a Progress in this process: its pace, its share, and
-// what it leaves on the screen.
+// command file is a regular file, never wider than the terminal, erased
+// once before the demonstration (so the screen is clear while the program
+// waits for its final character) and nothing written after, and never
+// shown when standard output is the terminal too or the command file is a
+// pipe. Standard output is the same in every case. And the line itself,
+// drawn by a Progress in this process: its pace, measured by waits of the
+// test's own, its share, how it is shortened to fit the terminal's width,
+// and what it leaves on the screen.
 
 #include "app/progress.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,14 +37,24 @@ namespace {
 
 using ProgressTest = ProgramTest;
 
-// The program with standard error on a pseudo-terminal, standard input a
-// pipe that the test holds open, and standard output a file or the same
-// terminal.
+// Sets the width that the terminal tells, 0 for none.
+bool tellWidth(int terminal, unsigned short columns) {
+  winsize size{};
+  size.ws_row = columns == 0 ? 0 : 24;
+  size.ws_col = columns;
+  return ioctl(terminal, TIOCSWINSZ, &size) == 0;
+}
+
+// The program with standard error on a pseudo-terminal of the given width
+// (0: it tells none), standard input a pipe that the test holds open, and
+// standard output a file or the same terminal.
 class TerminalRun {
  public:
-  TerminalRun(const std::string& commandFile, const fs::path& out, bool outputToTerminal) {
+  TerminalRun(const std::string& commandFile, const fs::path& out, bool outputToTerminal,
+              unsigned short columns) {
     terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0 || pipe(input_) != 0) {
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0 ||
+        !tellWidth(terminal_, columns) || pipe(input_) != 0) {
       return;
     }
     const std::string side = ptsname(terminal_);
@@ -89,29 +105,62 @@ class TerminalRun {
   // Whether the program is still running (waiting for its character).
   bool running() const { return child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0; }
 
-  // Ends the run: standard input ends; returns the exit status.
+  // Ends the run: standard input ends; returns the exit status. What
+  // reached the terminal after screenUntil() is kept for rest().
   int finish() {
     if (child_ <= 0) return -1;
     close(input_[1]);
     int status = 0;
     waitpid(child_, &status, 0);
+    for (pollfd ready{terminal_, POLLIN, 0}; poll(&ready, 1, 100) == 1;) {
+      char piece[4096];
+      const ssize_t got = read(terminal_, piece, sizeof piece);
+      if (got <= 0) break;  // every copy of the terminal's side is closed
+      rest_.append(piece, static_cast<std::size_t>(got));
+    }
     close(terminal_);
     child_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  const std::string& rest() const { return rest_; }
 
  private:
   int terminal_ = -1;
   int input_[2] = {-1, -1};
   pid_t child_ = -1;
   bool started_ = false;
+  std::string rest_;
 };
 
-// What a terminal shows on its last line: the text after the last carriage
-// return or line feed, as the lines drawn over each other leave it.
-std::string lastLine(const std::string& screen) {
-  const std::size_t at = screen.find_last_of("\r\n");
-  return at == std::string::npos ? screen : screen.substr(at + 1);
+// The pieces of text between carriage returns.
+std::vector<std::string> betweenReturns(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::istringstream in(text);
+  for (std::string piece; std::getline(in, piece, '\r');) pieces.push_back(piece);
+  if (!text.empty() && text.back() == '\r') pieces.emplace_back();
+  return pieces;
+}
+
+bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// Where the standard error of a run is a progress line's drawing and
+// nothing else, what is wrong with it; empty when nothing is. Each draw
+// returns the cursor to the line's start and writes the line, padded with
+// spaces over a longer one drawn before; the erase writes spaces and
+// returns the cursor again, once, at the very end. No piece of it is
+// longer than room, so none wraps.
+std::string progressFaults(const std::string& written, std::size_t room) {
+  const std::vector<std::string> pieces = betweenReturns(written);
+  if (pieces.size() < 4 || !pieces.front().empty() || !pieces.back().empty()) {
+    return "not draws and an erase";
+  }
+  for (std::size_t i = 1; i + 2 < pieces.size(); ++i) {
+    if (pieces[i].compare(0, 6, "bank: ") != 0) return "not a draw: '" + pieces[i] + "'";
+  }
+  if (!blank(pieces[pieces.size() - 2])) return "no erase at the end";
+  const auto wide = std::find_if(pieces.begin(), pieces.end(),
+                                 [room](const std::string& piece) { return piece.size() > room; });
+  return wide != pieces.end() ? "wider than the terminal: '" + *wide + "'" : "";
 }
 
 TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
@@ -140,14 +189,16 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
     std::string commandFile;
     bool outputToTerminal;
     bool shown;
+    unsigned short columns;  // 0: the terminal tells no width, 80 is taken
   } cases[] = {
-      {"output to a file", file.string(), false, true},
-      {"output to the terminal", file.string(), true, false},
-      {"a pipe as the command file", fifo.string(), false, false},
+      {"output to a file", file.string(), false, true, 0},
+      {"output to a file, 40 columns", file.string(), false, true, 40},
+      {"output to the terminal", file.string(), true, false, 0},
+      {"a pipe as the command file", fifo.string(), false, false, 0},
   };
   for (const auto& c : cases) {
     const fs::path out = dir_ / "out";
-    TerminalRun run(c.commandFile, out, c.outputToTerminal);
+    TerminalRun run(c.commandFile, out, c.outputToTerminal, c.columns);
     ASSERT_TRUE(run.started()) << c.label;
     std::thread writer;
     if (c.commandFile == fifo.string()) {
@@ -162,15 +213,16 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
     });
     if (writer.joinable()) writer.join();
     EXPECT_TRUE(run.running()) << c.label << ": the program waits for its character";
-    const bool shown = screen.find("% of the command file read, ") != std::string::npos;
+    const bool shown = screen.find("bank: ") != std::string::npos;
     EXPECT_EQ(shown, c.shown) << c.label << ": " << screen.substr(0, 200);
-    if (!c.outputToTerminal) {
-      EXPECT_EQ(lastLine(screen).find_first_not_of(' '), std::string::npos)
-          << c.label << ": left on the screen: " << lastLine(screen);
-      EXPECT_EQ(shown ? "" : screen, "") << c.label << ": nothing else on standard error";
-    }
     EXPECT_EQ(run.finish(), 0) << c.label;
     if (!c.outputToTerminal) {
+      // Up to its end, the program wrote its progress and nothing else.
+      const std::string written = screen + run.rest();
+      const std::size_t room = (c.columns == 0 ? 80 : c.columns) - 1;
+      EXPECT_EQ(shown ? progressFaults(written, room) : written, "")
+          << c.label << ": " << written.substr(0, 200) << " ... "
+          << written.substr(written.size() > 200 ? written.size() - 200 : 0);
       EXPECT_TRUE(readFile(out) == want) << c.label << ": standard output differs";
     }
   }
@@ -178,7 +230,7 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
 
 // This process's standard error on a pseudo-terminal and its standard
 // output on the null device, while the object lives, so that a Progress
-// made meanwhile is on.
+// made meanwhile is on. The terminal tells no width until told one.
 class TerminalStandardError {
  public:
   TerminalStandardError() {
@@ -206,6 +258,8 @@ class TerminalStandardError {
       if (descriptor >= 0) close(descriptor);
     }
   }
+
+  bool tellWidth(unsigned short columns) const { return ::tellWidth(terminal_, columns); }
 
   // What reached the terminal since the last call.
   std::string written() const {
@@ -263,67 +317,189 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// A file of two windows' worth, opened for input, with one of them read: a
+// progress line on it shows 50%.
+void openHalfRead(const fs::path& file, FileInput& input) {
+  writeFile(file, std::string(2 * FileInput::kCapacity, ' '));
+  ASSERT_TRUE(input.open(file.string()));
+  ASSERT_TRUE(input.refill());
+  ASSERT_EQ(input.bytesRead(), FileInput::kCapacity);
+}
+
+constexpr long kLook = Progress::kLookMask + 1;  // commands that make a tick look at the clock
+
+void quarterSecondAndMore() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
 // The progress line itself, in this process, with the commands done told
-// to it directly: nothing in the first quarter second, one draw, no second
-// draw within a quarter second of it, the share read out of the file's size
-// at its opening (at most all of it, where the file has grown since), a
-// shorter line drawn over a longer one that leaves nothing of it, and
-// finish() leaving a blank line with the cursor at its start.
+// to it directly: nothing at once, one draw after the first quarter
+// second, the share read out of the file's size at its opening (at most
+// all of it, where the file has grown since), a shorter line drawn over a
+// longer one that leaves nothing of it, finish() leaving a blank line with
+// the cursor at its start, and nothing written after that, when the
+// Progress ends either.
 TEST_F(ProgressTest, TheLineIsDrawnAtItsPaceAndLeavesNothingBehind) {
   const fs::path file = dir_ / "commands";
-  writeFile(file, std::string(2 * FileInput::kCapacity, ' '));
   FileInput input;
-  ASSERT_TRUE(input.open(file.string()));
-  ASSERT_TRUE(input.refill());  // a window's worth: half the file
-  ASSERT_EQ(input.bytesRead(), FileInput::kCapacity);
-
-  constexpr long kLook = Progress::kLookMask + 1;  // commands that make a tick look at the clock
-  const auto quarterSecondAndMore = [] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  };
+  openHalfRead(file, input);
   bool on = false;
   std::vector<std::string> writes;  // what reached the terminal at each step below
   {
     const TerminalStandardError terminal;
-    Progress progress(input);
-    on = progress.on();
-    progress.tick(kLook);
-    progress.tick(kLook - 1);  // no look at the clock
-    writes.push_back(terminal.written());
-    quarterSecondAndMore();
-    progress.tick(kLook * 1000);
-    writes.push_back(terminal.written());
-    progress.tick(kLook * 1001);
-    writes.push_back(terminal.written());
-    // The file grows by half its size after it was opened: reading it all
-    // reads more than the size the share is out of.
-    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(FileInput::kCapacity, ' ');
-    for (input.take(input.end()); input.refill(); input.take(input.end())) {
+    {
+      Progress progress(input);
+      on = progress.on();
+      progress.tick(kLook);
+      progress.tick(kLook - 1);  // no look at the clock
+      writes.push_back(terminal.written());
+      quarterSecondAndMore();
+      progress.tick(kLook * 1000);
+      writes.push_back(terminal.written());
+      // The file grows by half its size after it was opened: reading it
+      // all reads more than the size the share is out of.
+      std::ofstream(file, std::ios::binary | std::ios::app)
+          << std::string(FileInput::kCapacity, ' ');
+      for (input.take(input.end()); input.refill(); input.take(input.end())) {
+      }
+      quarterSecondAndMore();
+      progress.tick(kLook);  // fewer commands, at a lower rate: a shorter line
+      writes.push_back(terminal.written());
+      progress.finish();
+      writes.push_back(terminal.written());
+      quarterSecondAndMore();
+      progress.tick(kLook * 2);
     }
-    quarterSecondAndMore();
-    progress.tick(kLook);  // fewer commands, at a lower rate: a shorter line
-    writes.push_back(terminal.written());
-    progress.finish();
-    writes.push_back(terminal.written());
+    writes.push_back(terminal.written());  // after the last tick and the end
   }
   ASSERT_TRUE(on) << "standard error is a terminal and standard output is not";
   ASSERT_EQ(writes.size(), 5U);
   EXPECT_EQ(input.bytesRead(), 3 * FileInput::kCapacity);
-  EXPECT_EQ(writes[0], "") << "drawn within the first quarter second";
+  EXPECT_EQ(writes[0], "") << "drawn at once";
   const std::string first = screenAfter(writes[1]).text;
   EXPECT_TRUE(startsWith(first, "bank: 50% of the command file read, 4096000 commands done, ") &&
               endsWith(first, " a second"))
       << first;
-  EXPECT_EQ(writes[2], "") << "drawn again within a quarter second";
-  const std::string second = screenAfter(writes[1] + writes[3]).text;
+  const std::string second = screenAfter(writes[1] + writes[2]).text;
   EXPECT_TRUE(startsWith(second, "bank: 100% of the command file read, 4096 commands done, ") &&
               endsWith(withoutTrailingSpaces(second), " a second"))
       << second;
   EXPECT_LT(withoutTrailingSpaces(second).size(), first.size()) << "not a shorter line";
-  const ScreenLine last = screenAfter(writes[1] + writes[3] + writes[4]);
+  const ScreenLine last = screenAfter(writes[1] + writes[2] + writes[3]);
   EXPECT_EQ(last.text.find_first_not_of(' '), std::string::npos)
       << "left on the screen: " << last.text;
   EXPECT_EQ(last.cursor, 0U) << "the cursor is left after the erased line";
+  EXPECT_EQ(writes[4], "") << "written after the erase";
+}
+
+// No draw comes within a quarter second of the start, nor of the draw
+// before, however often the clock is looked at: the test waits itself,
+// most of a quarter second, between the looks. A wait that overshoots so
+// far (a loaded machine) that a draw would be due is tried again.
+TEST_F(ProgressTest, NoLineIsDrawnWithinAQuarterSecondOfTheStartOrOfTheLastDraw) {
+  const fs::path file = dir_ / "commands";
+  FileInput input;
+  openHalfRead(file, input);
+  using Clock = std::chrono::steady_clock;
+  const auto mostOfAQuarter = std::chrono::milliseconds(150);
+  const auto notYetDue = std::chrono::milliseconds(245);
+  bool told = false;
+  for (int attempt = 0; attempt < 5 && !told; ++attempt) {
+    std::string early;  // what reached the terminal before a quarter second
+    std::string drawn;  // after it
+    std::string again;  // before a quarter second more
+    Clock::duration sinceStart{};
+    Clock::duration sinceDraw{};
+    {
+      const TerminalStandardError terminal;
+      const Clock::time_point start = Clock::now();
+      Progress progress(input);
+      std::this_thread::sleep_for(mostOfAQuarter);
+      progress.tick(kLook);
+      sinceStart = Clock::now() - start;
+      early = terminal.written();
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
+      const Clock::time_point beforeDraw = Clock::now();
+      progress.tick(kLook * 2);
+      drawn = terminal.written();
+      std::this_thread::sleep_until(beforeDraw + mostOfAQuarter);
+      progress.tick(kLook * 3);
+      sinceDraw = Clock::now() - beforeDraw;
+      again = terminal.written();
+    }
+    if (sinceStart >= notYetDue || sinceDraw >= notYetDue) continue;
+    told = true;
+    EXPECT_EQ(early, "") << "drawn before a quarter second";
+    EXPECT_TRUE(startsWith(screenAfter(drawn).text, "bank: 50% of the command file read, 8192 "))
+        << "not drawn after a quarter second: " << drawn;
+    EXPECT_EQ(again, "") << "drawn again within a quarter second";
+  }
+  EXPECT_TRUE(told) << "every wait overshot a quarter second";
+}
+
+// The line on terminals of several widths, one after another, each draw a
+// quarter second after the one before: at most the width less one (80
+// columns taken where the terminal tells none), shortened whole parts at a
+// time, the rate first, then the commands done, then the words about the
+// file, and nothing where even the share does not fit; the spaces over a
+// longer line drawn before, and the erase, stop at the width too.
+TEST_F(ProgressTest, TheLineIsShortenedToFitTheTerminal) {
+  const fs::path file = dir_ / "commands";
+  FileInput input;
+  openHalfRead(file, input);
+  constexpr long kCommands = kLook * 2441407;  // 10000003072, so many a second too
+  const std::string counts = "bank: 50% of the command file read, 10000003072 commands done";
+  const struct {
+    unsigned short columns;  // 0: none told
+    std::string line;        // "..." for the whole line with its rate
+  } widths[] = {
+      {200, "..."},
+      {40, "bank: 50% of the command file read"},
+      {0, counts},  // the whole line is longer than 79 columns
+      {20, "bank: 50% read"},
+      {12, ""},
+  };
+  std::vector<std::string> writes;  // at each width, then at finish()
+  bool told = true;
+  {
+    // Standard output, where a failure is told, is the null device meanwhile.
+    const TerminalStandardError terminal;
+    Progress progress(input);
+    for (const auto& width : widths) {
+      told = terminal.tellWidth(width.columns) && told;
+      quarterSecondAndMore();
+      progress.tick(kCommands);
+      writes.push_back(terminal.written());
+    }
+    progress.finish();
+    writes.push_back(terminal.written());
+    // A whole line drawn, and the terminal made narrower before the erase.
+    Progress wide(input);
+    told = terminal.tellWidth(200) && told;
+    quarterSecondAndMore();
+    wide.tick(kCommands);
+    writes.push_back(terminal.written());
+    told = terminal.tellWidth(40) && told;
+    wide.finish();
+    writes.push_back(terminal.written());
+  }
+  ASSERT_TRUE(told) << "the terminal's width could not be set";
+  ASSERT_EQ(writes.size(), std::size(widths) + 3);
+  std::string shown;  // the terminal's line, as far as its width: a narrower one cuts it
+  for (std::size_t i = 0; i < std::size(widths); ++i) {
+    const unsigned short columns = widths[i].columns;
+    const std::size_t room = (columns == 0 ? 80 : columns) - 1;
+    for (const std::string& piece : betweenReturns(writes[i])) {
+      EXPECT_LE(piece.size(), room) << columns << " columns: '" << piece << "'";
+    }
+    shown = withoutTrailingSpaces(screenAfter(shown.substr(0, room) + writes[i]).text);
+    if (widths[i].line == "...") {
+      EXPECT_TRUE(startsWith(shown, counts + ", ") && endsWith(shown, " a second")) << shown;
+    } else {
+      EXPECT_EQ(shown, widths[i].line) << columns << " columns";
+    }
+  }
+  EXPECT_EQ(writes[std::size(widths)], "") << "an erase where nothing is drawn";
+  const std::string erase = writes.back();
+  EXPECT_EQ(erase, "\r" + std::string(39, ' ') + "\r") << "not an erase as wide as 40 columns";
 }
 
 }  // namespace

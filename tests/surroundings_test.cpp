@@ -1,9 +1,10 @@
 // The program when its surroundings fail, end to end: a command file that
 // cannot be opened or whose read fails part way, standard output that
 // cannot be written or that closes. Each failure is told on standard error
-// in one line, and only a failure that loses work ends in a status other
-// than 0. Also: output reaches the system one write per line, as it comes,
-// with the command file a pipe.
+// in one line, with its own reason, and only a failure that loses work ends
+// in a status other than 0. On a terminal, a failure told while the
+// prompt's line is open starts on a line of its own. Also: output reaches
+// the system one write per line, as it comes, with the command file a pipe.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,193 @@ TEST_F(SurroundingsTest, AReadErrorEndsTheCommandPhaseAndSaysWhy) {
     const std::string want = "Enter filename: " + c.output + demonstration();
     EXPECT_TRUE(run.out == want) << c.reason << ", after " << c.after << ": "
                                  << run.out.substr(0, 300);
+  }
+}
+
+// The command file's read fails, and then so does a write of standard
+// output: the write of the line that tells of the command the failure cut
+// short, past the most that the output file may hold. Each failure is told
+// with its own reason, the read's not taken over by the write's.
+TEST_F(SurroundingsTest, AReadErrorKeepsItsReasonWhenALaterWriteFails) {
+  const fs::path file = dir_ / "commands";
+  writeFile(file, "A Adro 1\nR " + std::string(60, 'n') + "\n");
+  const std::string before =
+      "Enter filename: Inserted Adro with balance of 1, the map has now 1 item(s)\n";
+  // The read fails inside the name; the output may grow to what came
+  // before, so that the next write fails (as EFBIG, SIGXFSZ ignored).
+  // Standard error is a pipe, which that limit leaves alone.
+  const std::string dir = dir_.string();
+  writeFile(dir_ / "stdin", file.string() + "\n");
+  const std::string command =
+      "(trap '' XFSZ; LD_PRELOAD='" + std::string(READ_ERROR_PRELOAD) + "' BANK_FAIL_READ_FILE='" +
+      file.string() + "' BANK_FAIL_READ_AFTER=20 BANK_FAIL_READ_ERRNO=" + std::to_string(EACCES) +
+      " prlimit --fsize=" + std::to_string(before.size()) + " '" + BANK_PROGRAM + "' <'" + dir +
+      "/stdin' 2>&1 >'" + dir + "/out'; echo $? >'" + dir + "/status') | cat >'" + dir + "/err'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(dir_ / "status"), "1\n");
+  EXPECT_EQ(readFile(dir_ / "out"), before);
+  EXPECT_EQ(readFile(dir_ / "err"), "bank: cannot read command file '" + file.string() +
+                                        "': Permission denied\nbank: cannot write to standard "
+                                        "output: File too large\n");
+}
+
+// A run with a pseudo-terminal for those of its standard streams that the
+// case puts there; the others are a pipe (standard input, which the test
+// writes and closes) or files of the folder.
+struct TerminalSetting {
+  bool inputTyped;   // standard input is the terminal, else a pipe
+  bool outputShown;  // standard output is the terminal, else the file out
+  bool errorShown;   // standard error is the terminal, else the file err
+};
+
+struct ScreenedRun {
+  std::string screen;  // what the terminal showed, line ends as it shows them
+  std::string out;     // standard output, where it went to a file
+  std::string err;     // standard error, where it went to a file
+};
+
+// Text as a terminal shows it: each line end as a carriage return and a
+// line feed.
+std::string onTerminal(const std::string& text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
+
+// Reads what the terminal shows into screen until it holds until (or, with
+// until empty, until it is closed), or nothing came for five seconds.
+void readScreen(int terminal, std::string& screen, const std::string& until) {
+  while (until.empty() || screen.find(until) == std::string::npos) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1) return;
+    char piece[4096];
+    const ssize_t got = read(terminal, piece, sizeof piece);
+    if (got <= 0) return;  // every copy of the terminal's side is closed
+    screen.append(piece, static_cast<std::size_t>(got));
+  }
+}
+
+// Runs the program, with settings (NAME=value) added to its environment.
+// Input typed at the terminal is typed once the prompt shows, as a person
+// would; ending it takes a Ctrl-D of its own.
+ScreenedRun runOnTerminal(const fs::path& dir, const TerminalSetting& setting,
+                          const std::string& input, const std::vector<std::string>& settings) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  int pipeIn[2] = {-1, -1};
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 || pipe(pipeIn) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return {};
+  }
+  const std::string side = ptsname(terminal);
+  const fs::path out = dir / "out";
+  const fs::path err = dir / "err";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int screen = open(side.c_str(), O_RDWR);
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(setting.inputTyped ? screen : pipeIn[0], 0);
+    dup2(setting.outputShown ? screen : outFile, 1);
+    dup2(setting.errorShown ? screen : errFile, 2);
+    for (const int descriptor : {screen, outFile, errFile, terminal, pipeIn[0], pipeIn[1]}) {
+      close(descriptor);
+    }
+    for (const std::string& entry : settings) putenv(const_cast<char*>(entry.c_str()));
+    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeIn[0]);
+  ScreenedRun run;
+  if (setting.inputTyped) {
+    readScreen(terminal, run.screen, "Enter filename: ");
+    EXPECT_EQ(write(terminal, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  } else {
+    EXPECT_EQ(write(pipeIn[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  }
+  close(pipeIn[1]);
+  readScreen(terminal, run.screen, "");
+  // The terminal closes as the program exits: it has ended, or soon will.
+  int waits = 0;
+  for (; waitpid(child, nullptr, WNOHANG) == 0 && waits < 500; ++waits) usleep(10000);
+  if (waits == 500) {
+    ADD_FAILURE() << "the run did not end: " << run.screen;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  close(terminal);
+  if (!setting.outputShown) run.out = readFile(out);
+  if (!setting.errorShown) run.err = readFile(err);
+  return run;
+}
+
+// Where the prompt's line is still open on the terminal that standard
+// output and standard error share (nothing typed there ended it: Ctrl-D at
+// the prompt, or after a name or spaces; the name came through a pipe; no
+// line was written since), the failure starts on a line of its own; where
+// a line end stands after it (Enter typed, an outcome's line written), or
+// the prompt went elsewhere, nothing is added. Standard output's bytes are
+// the same in every case.
+TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
+  const std::string absent = (dir_ / "absent").string();
+  const fs::path file = dir_ / "commands";
+  writeFile(file, "A Adro 1\nA Tolven 2\n");
+  const std::string noName = "bank: no command file name was given\n";
+  const std::string cannotRead =
+      "bank: cannot read command file '" + file.string() + "': Input/output error\n";
+  const std::string added = "Inserted Adro with balance of 1, the map has now 1 item(s)\n";
+  const std::string failFirstRead = "BANK_FAIL_READ_AFTER=0";
+  const std::string failLaterRead = "BANK_FAIL_READ_AFTER=9";  // after A Adro 1 and its line end
+  const std::string prompt = "Enter filename: ";
+  const TerminalSetting typed{true, true, true};
+  const TerminalSetting piped{false, true, true};
+  const struct {
+    const char* label;
+    TerminalSetting setting;
+    std::string input;        // typed or piped; Ctrl-D ends a typed one
+    std::string readFailure;  // BANK_FAIL_READ_AFTER=N on the command file, or none
+    std::string screen;       // the terminal, before the demonstration where it is there
+    std::string out;          // standard output, where it is a file
+    std::string err;          // standard error, where it is a file
+  } cases[] = {
+      {"Ctrl-D at the prompt", typed, "\x04", "", prompt + "\n" + noName, "", ""},
+      {"Enter, then Ctrl-D", typed, "\n\x04", "", prompt + "\n" + noName, "", ""},
+      {"spaces, then Ctrl-D", typed, "  \x04\x04", "", prompt + "  \n" + noName, "", ""},
+      {"a name and Enter", typed, absent + "\n\x04", "",
+       prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
+      {"a name and Ctrl-D", typed, absent + "\x04\x04", "",
+       prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
+      {"a name piped", piped, absent + "\n", "",
+       prompt + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
+      {"a name piped, output to a file",
+       {false, false, true},
+       absent + "\n",
+       "",
+       cannotOpen(absent, "No such file or directory"),
+       prompt,
+       ""},
+      {"a name piped, errors to a file",
+       {false, true, false},
+       absent + "\n",
+       "",
+       prompt,
+       "",
+       cannotOpen(absent, "No such file or directory")},
+      {"no line before the read fails", piped, file.string() + "\n", failFirstRead,
+       prompt + "\n" + cannotRead, "", ""},
+      {"a line before the read fails", piped, file.string() + "\n", failLaterRead,
+       prompt + added + cannotRead, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> settings;
+    if (!c.readFailure.empty()) {
+      settings = {"LD_PRELOAD=" + std::string(READ_ERROR_PRELOAD),
+                  "BANK_FAIL_READ_FILE=" + file.string(), c.readFailure};
+    }
+    const ScreenedRun run = runOnTerminal(dir_, c.setting, c.input, settings);
+    const std::string demonstrated = c.setting.outputShown ? onTerminal(demonstration()) : "";
+    EXPECT_EQ(run.screen, onTerminal(c.screen) + demonstrated) << c.label;
+    EXPECT_EQ(run.out, c.setting.outputShown ? "" : c.out + demonstration()) << c.label;
+    EXPECT_EQ(run.err, c.err) << c.label;
   }
 }
 
