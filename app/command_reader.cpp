@@ -89,7 +89,8 @@ class OperandScan {
 };
 
 // Scans the operands of command, whose letter is set; true when they could
-// be read.
+// be read. Out of line, so that the word scan is inlined into it (the
+// inlining of this file is chosen by hand: bench/README.md).
 [[gnu::noinline]] bool scanOperands(OperandScan& scan, Command& command) {
   switch (operandsOf(command.letter)) {
     case Operands::kNone: return true;
@@ -124,6 +125,7 @@ Command startCommand(char letter, long line) {
   }
 }
 
+// One read, made twice: inlined into next() and into nextInWindow().
 template <bool kMayRefill>
 [[gnu::always_inline]] inline bool CommandReader::read(Command& command) {
   const char* const letter = failed_ ? nullptr : findLetter(kMayRefill);
