@@ -42,6 +42,8 @@ milliseconds() {
 }
 
 echo
+echo "Orders of the names: export ledgers, wall time with output to a file (ms), index bytes an entry"
+echo
 echo "| order of the names, accounts | bank | baseline | bank / baseline | bank / bank on random | index bytes an entry (end, most) |"
 echo "|---|---|---|---|---|---|"
 for accounts in 100000 1000000; do

@@ -325,9 +325,9 @@ void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
     // A new first entry: the separator of the first ancestor that took a
     // child after its first.
     if (at.slot == 0) {
-      const Node* const first = nodeOf(leaf->entries[0], rootLink);
+      const Node* const separator = nodeOf(leaf->entries[0], rootLink);
       for (int up = height_ - 1; up >= 0; --up) {
-        at.branch[up]->first[at.child[up]] = first;
+        at.branch[up]->first[at.child[up]] = separator;
         if (at.child[up] != 0) break;
       }
     }
@@ -350,10 +350,10 @@ void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
         // The branch's leftmost leaf changed: so did each ancestor's
         // leftmost leaf up to the first that took a child after its first.
         Leaf* const low = branch->low[0];
-        const Node* const first = branch->first[0];
+        const Node* const separator = branch->first[0];
         for (int up = level - 1; up >= 0; --up) {
           at.branch[up]->low[at.child[up]] = low;
-          at.branch[up]->first[at.child[up]] = first;
+          at.branch[up]->first[at.child[up]] = separator;
           if (at.child[up] != 0) break;
         }
       }

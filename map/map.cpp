@@ -242,7 +242,7 @@ template <Map::Need need>
   if constexpr (need == Need::kLink) {
     // No ends here: in a tree as shallow as the bound keeps it, the walk
     // gives the link for a key at an end as cheaply, and a key beyond them
-    // is rarely removed (with the ends tried first, churn +0.6%
+    // is rarely removed (with the ends tried first, churn +1.7%
     // instructions; bench/README.md).
     Node* const* const link = findLink(&root_, key);
     return *link != nullptr ? link : nullptr;

@@ -18,14 +18,18 @@
 // Every walk is therefore a loop: no operation recurses over the depth.
 //
 // Finding a key's place: every operation starts from locate(), which tries
-// the map's two ends, then walks from the root; once the tree has grown
-// deep (a new leaf deeper than 2 log2(size) + 32), the map builds an ordered
-// index of its nodes (map/link_index.h) and from then on asks it instead of
-// walking, until the map is emptied. The index changes how a place is
-// found, never the tree: each operation links, splices and moves exactly
-// the nodes that a walk from the root would. So every operation costs time
-// logarithmic in the size, whatever the order of the keys, and a lookup of
-// the key after the one found last (in key order) costs no search at all.
+// the map's two ends (a removal from a shallow tree walks at once), then
+// walks from the root. Once the tree has grown deep (a new leaf deeper than
+// 2 log2(size) + 32, as the ends and one insertion walk in 16 measure it),
+// the map builds an ordered index of its nodes (map/link_index.h) and from
+// then on asks it instead of walking, until the map is emptied. The index
+// changes how a place is found, never the tree: each operation links,
+// splices and moves exactly the nodes that a walk from the root would. So
+// every operation costs time logarithmic in the size (amortized over the
+// index's rebuilds), whatever the order of the keys, and a lookup of
+// the key next to the one found last (in key order, either way) costs no
+// search at all. The index takes about 10 bytes an entry, at most 12 and
+// a few KiB (map/link_index.h).
 //
 // Memory: a removed node's room is kept for the map's next node, and goes
 // back to the system when the map ends or is assigned another's entries;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -155,6 +156,9 @@ struct Case {
   // cppcheck-suppress unusedStructMember
   int allowance;  // of the index's depth bound: negative engages it at once
 };
+
+// For the test's name in failures.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.order << ", allowance " << c.allowance; }
 
 class MapShapeTest : public ::testing::TestWithParam<Case> {
  protected:
