@@ -71,11 +71,18 @@ Node* const* findLinkCounting(Node* const* link, const SearchKey& key, int& dept
   return link;
 }
 
-// One insertion walk in kDepthSample counts its depth against the bound:
-// the others cost no more than a walk (counting every walk costs random
-// ledgers about 1% instructions). A tree may so grow kDepthSample levels
-// past the bound before the index is engaged.
-constexpr std::uint32_t kDepthSample = 16;  // a power of two
+// About one insertion walk in 16 counts its depth against the bound: the
+// others cost no more than a walk (counting every walk costs random
+// ledgers 0.6% instructions, churn 0.9%). The walks that count are picked
+// by the map's size, scattered by Fibonacci hashing (the top four bits of
+// size times 2^32 / phi), so that no periodic order of keys, such as every
+// sixteenth key landing somewhere shallow, can dodge the count: the sizes
+// picked are spread evenly over every residue. Two picked sizes lie 8, 13
+// or 21 apart, so a tree grows at most 21 levels past the bound before the
+// index is engaged.
+bool countsDepth(std::int32_t size) {
+  return (static_cast<std::uint32_t>(size) * 0x9E3779B9U) >> 28U == 0;
+}
 
 // A right link that leads back up: the threaded walk below marks, in the
 // right link of each left subtree's greatest node, the link that holds the
@@ -265,7 +272,7 @@ template <Map::Need need>
     return end.beyond;
   }
   Node* const* link = nullptr;
-  if ((static_cast<std::uint32_t>(count_) & (kDepthSample - 1)) == 0) {
+  if (countsDepth(count_)) {
     int depth = 0;
     link = findLinkCounting(&root_, key, depth);
     if (depth + 1 > depthBound()) tooDeep_ = true;

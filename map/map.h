@@ -20,7 +20,7 @@
 // Finding a key's place: every operation starts from locate(), which tries
 // the map's two ends (a removal from a shallow tree walks at once), then
 // walks from the root. Once the tree has grown deep (a new leaf deeper than
-// 2 log2(size) + 32, as the ends and one insertion walk in 16 measure it),
+// 2 log2(size) + 32, as the ends and about one insertion walk in 16 measure it),
 // the map builds an ordered index of its nodes (map/link_index.h) and from
 // then on asks it instead of walking, until the map is emptied. The index
 // changes how a place is found, never the tree: each operation links,

@@ -194,6 +194,31 @@ TEST_P(LargeIndexTest, GrowsShrinksAndKeepsItsBytes) {
 INSTANTIATE_TEST_SUITE_P(Orders, LargeIndexTest,
                          ::testing::Values("ascending", "descending", "zigzag", "blocks"));
 
+// Only some insertion walks measure their depth. An order whose every
+// sixteenth key lands somewhere shallow, while the others lengthen a chain
+// between the map's ends, must not dodge them: the index is engaged soon
+// after the chain passes the bound (2 log2(300) + 32, about 48 levels).
+TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesTheIndexWhenEverySixteenthKeyLandsShallow) {
+  std::mt19937 random(11);
+  std::deque<Account> accounts;
+  Map map;
+  const auto add = [&](const std::string& key) {
+    map.insert(key, &accounts.emplace_back(key, 0));
+  };
+  add("a");
+  add("~");  // the ends: every key below lies between them
+  int chained = 0;
+  while (map.size() < 300) {
+    if (map.size() % 16 == 0) {
+      add("b" + std::to_string(random()));  // a random subtree, shallow
+    } else {
+      add("m" + keyOf(chained++));  // the chain, one link longer
+    }
+  }
+  EXPECT_TRUE(map.verify());
+  EXPECT_TRUE(map.indexEngaged());
+}
+
 class IndexAllocationTest : public ::testing::Test {
  protected:
   // count keys in ascending order (every tenth held in a block), with the
