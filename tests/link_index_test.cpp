@@ -202,9 +202,7 @@ TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesTheIndexWhenEverySixteenthK
   std::mt19937 random(11);
   std::deque<Account> accounts;
   Map map;
-  const auto add = [&](const std::string& key) {
-    map.insert(key, &accounts.emplace_back(key, 0));
-  };
+  const auto add = [&](const std::string& key) { map.insert(key, &accounts.emplace_back(key, 0)); };
   add("a");
   add("~");  // the ends: every key below lies between them
   int chained = 0;
