@@ -17,9 +17,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/account.h"
+#include "map/link_index.h"
 #include "map/map.h"
 #include "support/replaced_operator_new.h"
 
@@ -193,6 +195,73 @@ TEST_P(LargeIndexTest, GrowsShrinksAndKeepsItsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, LargeIndexTest,
                          ::testing::Values("ascending", "descending", "zigzag", "blocks"));
+
+// LinkIndex::verify() on an index of its own, built over a map's links
+// (the map keeps none: its bound is never reached), answers false for each
+// kind of damage that it checks, and true again once it is undone: a
+// leaf's count, two entries out of order, a branch's separator and
+// leftmost leaf, and a leaf's link back.
+TEST(LinkIndexVerifyTest, EachKindOfDamageIsFound) {
+  std::deque<Account> accounts;
+  std::mt19937 random(25);
+  std::vector<int> numbers(4000);
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  Map map;
+  for (const int i : numbers) map.insert(keyOf(i), &accounts.emplace_back(keyOf(i), i));
+  ASSERT_FALSE(map.indexEngaged());
+  // The links in key order (the root's as nullptr), by a walk with a stack.
+  Node* root = const_cast<Node*>(map.rootNode());
+  Node* const* const rootLink = &root;
+  std::vector<LinkIndex::Link> links;
+  std::vector<LinkIndex::Link> pending;
+  LinkIndex::Link link = &root;
+  while (*link != nullptr || !pending.empty()) {
+    for (; *link != nullptr; link = &(*link)->child[Node::kLeft]) pending.push_back(link);
+    link = pending.back();
+    pending.pop_back();
+    links.push_back(link == &root ? nullptr : link);
+    link = &(*link)->child[Node::kRight];
+  }
+  LinkIndex index;
+  LinkIndex::Stock stock;
+  const std::size_t leaves = LinkIndex::leavesFor(links.size());
+  stock.add(leaves, LinkIndex::branchesFor(leaves), true);
+  for (const LinkIndex::Link entry : links) index.append(entry, stock, rootLink);
+  ASSERT_EQ(index.size(), links.size());
+  ASSERT_TRUE(index.verify(rootLink));
+  // A key in the third leaf of the second lowest branch: below branches
+  // that took a child after their first.
+  const LinkIndex::Cursor at = index.search(SearchKey(keyOf(LinkIndex::kBuiltLeafSlots * 34 + 5)), rootLink);
+  ASSERT_TRUE(at.found);
+  ASSERT_GE(at.slot, 1);
+  LinkIndex::Leaf* const leaf = at.leaf;
+  LinkIndex::Branch* const branch = at.branch[1];
+  const int child = at.child[1];
+  ASSERT_GE(child, 1);
+  ASSERT_GE(at.child[0], 1);
+
+  --leaf->count;
+  EXPECT_FALSE(index.verify(rootLink)) << "a leaf's count";
+  ++leaf->count;
+  ASSERT_TRUE(index.verify(rootLink));
+  std::swap(leaf->entries[at.slot - 1], leaf->entries[at.slot]);
+  EXPECT_FALSE(index.verify(rootLink)) << "entries out of order";
+  std::swap(leaf->entries[at.slot - 1], leaf->entries[at.slot]);
+  ASSERT_TRUE(index.verify(rootLink));
+  const Node* const separator = std::exchange(branch->first[child], branch->first[child - 1]);
+  EXPECT_FALSE(index.verify(rootLink)) << "a separator";
+  branch->first[child] = separator;
+  ASSERT_TRUE(index.verify(rootLink));
+  LinkIndex::Leaf* const low = std::exchange(branch->low[child], branch->low[child - 1]);
+  EXPECT_FALSE(index.verify(rootLink)) << "a leftmost leaf";
+  branch->low[child] = low;
+  ASSERT_TRUE(index.verify(rootLink));
+  LinkIndex::Leaf* const prev = std::exchange(leaf->prev, nullptr);
+  EXPECT_FALSE(index.verify(rootLink)) << "a leaf's link back";
+  leaf->prev = prev;
+  ASSERT_TRUE(index.verify(rootLink));
+}
 
 class IndexAllocationTest : public ::testing::Test {
  protected:
