@@ -453,8 +453,12 @@ TEST_F(ProgressTest, TheLineIsShortenedToFitTheTerminal) {
   } widths[] = {
       {200, "..."},
       {40, "bank: 50% of the command file read"},
+      {35, "bank: 50% of the command file read"},  // just fits
+      {34, "bank: 50% read"},
       {0, counts},  // the whole line is longer than 79 columns
       {20, "bank: 50% read"},
+      {15, "bank: 50% read"},  // just fits
+      {14, ""},
       {12, ""},
   };
   std::vector<std::string> writes;  // at each width, then at finish()
