@@ -494,7 +494,13 @@ TEST_F(ProgressTest, TheLineIsShortenedToFitTheTerminal) {
     for (const std::string& piece : betweenReturns(writes[i])) {
       EXPECT_LE(piece.size(), room) << columns << " columns: '" << piece << "'";
     }
-    shown = withoutTrailingSpaces(screenAfter(shown.substr(0, room) + writes[i]).text);
+    const ScreenLine screen = screenAfter(shown.substr(0, room) + writes[i]);
+    shown = withoutTrailingSpaces(screen.text);
+    if (widths[i].line.empty()) {
+      // Cleared, with the cursor at the start of the line, where whatever
+      // comes next is written.
+      EXPECT_EQ(screen.cursor, 0U) << columns << " columns";
+    }
     if (widths[i].line == "...") {
       EXPECT_TRUE(startsWith(shown, counts + ", ") && endsWith(shown, " a second")) << shown;
     } else {
