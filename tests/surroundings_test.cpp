@@ -383,6 +383,61 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
   }
 }
 
+// Standard output on one terminal, standard error on another: the prompt's
+// open line is on the first, so a failure told on the second starts with
+// no line end of its own.
+TEST_F(SurroundingsTest, AFailureToldOnAnotherTerminalAddsNoLineEnd) {
+  const std::string absent = (dir_ / "absent").string();
+  int terminals[2] = {-1, -1};
+  for (int& terminal : terminals) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+  }
+  int input[2] = {-1, -1};
+  ASSERT_EQ(pipe(input), 0);
+  const std::string outSide = ptsname(terminals[0]);
+  const std::string errSide = ptsname(terminals[1]);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outSide.c_str(), O_RDWR);
+    const int err = open(errSide.c_str(), O_RDWR);
+    dup2(input[0], 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const int descriptor : {out, err, terminals[0], terminals[1], input[0], input[1]}) {
+      close(descriptor);
+    }
+    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  const std::string typed = absent + "\n";
+  EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(input[1]);
+  // Both screens, until each is closed or nothing came for five seconds.
+  std::string screens[2];
+  for (bool open[2] = {true, true}; open[0] || open[1];) {
+    pollfd ready[2] = {{terminals[0], POLLIN, 0}, {terminals[1], POLLIN, 0}};
+    if (poll(ready, 2, 5000) < 1) break;
+    for (int i = 0; i < 2; ++i) {
+      if (!open[i] || ready[i].revents == 0) continue;
+      char piece[4096];
+      const ssize_t got = read(terminals[i], piece, sizeof piece);
+      if (got <= 0) {
+        open[i] = false;
+      } else {
+        screens[i].append(piece, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  for (const int terminal : terminals) close(terminal);
+  EXPECT_EQ(screens[0], onTerminal("Enter filename: " + demonstration()));
+  EXPECT_EQ(screens[1], onTerminal(cannotOpen(absent, "No such file or directory")));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // The program with its command file a FIFO that the test writes a piece at
 // a time, and its standard output a pipe in packet mode, where each read
 // returns what one write wrote: so each read below must be one whole line.
