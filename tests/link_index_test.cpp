@@ -304,6 +304,41 @@ TEST_F(IndexAllocationTest, FailedInsertionsIntoAFullLeafLeaveTheMapAsItWas) {
   }
 }
 
+// Removals from an index whose leaves insertions in a random order left
+// part full call for compaction once it holds too many bytes an entry;
+// where the compacted copy cannot be allocated, the index stays as it was
+// and keeps answering, and a later removal compacts it.
+TEST_F(IndexAllocationTest, AFailedCompactionLeavesTheIndexAsItWas) {
+  std::mt19937 random(27);
+  std::vector<int> numbers(6000);
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  Map map;
+  map.setIndexDepthAllowance(-100);
+  for (const int i : numbers) map.insert(keyOf(i), &accounts_.emplace_back(keyOf(i), i));
+  ASSERT_TRUE(map.indexEngaged());
+  const auto overdue = [&map] {
+    return map.indexBytes() > static_cast<std::size_t>(map.size()) * 12 + 2048;
+  };
+  int failedCompactions = 0;
+  std::size_t next = 0;
+  for (; next < numbers.size() && failedCompactions < 3; ++next) {
+    allocationsUntilFailure = 1;  // a removal allocates only to compact
+    ASSERT_TRUE(map.remove(keyOf(numbers[next])));
+    allocationsUntilFailure = 0;
+    if (overdue()) ++failedCompactions;
+    ASSERT_TRUE(map.indexEngaged());
+    ASSERT_TRUE(map.verify()) << "after removing " << next + 1;
+  }
+  ASSERT_EQ(failedCompactions, 3) << "no removal called for compaction";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    ASSERT_EQ(map.contains(keyOf(numbers[i])), i >= next) << keyOf(numbers[i]);
+  }
+  ASSERT_TRUE(map.remove(keyOf(numbers[next])));
+  EXPECT_FALSE(overdue()) << "compacted when it could allocate";
+  EXPECT_TRUE(map.verify());
+}
+
 TEST_F(IndexAllocationTest, FailedEngagementLeavesTheMapAsItWas) {
   // A chain that the bound allows, then a bound that the next leaf passes:
   // that insertion builds the index first.
