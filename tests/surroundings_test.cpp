@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -230,6 +231,7 @@ struct TerminalSetting {
   bool inputTyped;   // standard input is the terminal, else a pipe
   bool outputShown;  // standard output is the terminal, else the file out
   bool errorShown;   // standard error is the terminal, else the file err
+  bool echoed = true;  // the terminal shows what is typed
 };
 
 struct ScreenedRun {
@@ -269,6 +271,13 @@ ScreenedRun runOnTerminal(const fs::path& dir, const TerminalSetting& setting,
   if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 || pipe(pipeIn) != 0) {
     ADD_FAILURE() << "no pseudo-terminal";
     return {};
+  }
+  if (!setting.echoed) {
+    termios modes{};
+    if (tcgetattr(terminal, &modes) == 0) {
+      modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      tcsetattr(terminal, TCSANOW, &modes);
+    }
   }
   const std::string side = ptsname(terminal);
   const fs::path out = dir / "out";
@@ -332,6 +341,7 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
   const std::string prompt = "Enter filename: ";
   const TerminalSetting typed{true, true, true};
   const TerminalSetting piped{false, true, true};
+  const TerminalSetting typedUnseen{true, true, true, false};
   const struct {
     const char* label;
     TerminalSetting setting;
@@ -346,6 +356,8 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
       {"spaces, then Ctrl-D", typed, "  \x04\x04", "", prompt + "  \n" + noName, "", ""},
       {"a name and Enter", typed, absent + "\n\x04", "",
        prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
+      {"a name and Enter, not echoed", typedUnseen, absent + "\n\x04", "",
+       prompt + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
       {"a name and Ctrl-D", typed, absent + "\x04\x04", "",
        prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
       {"a name piped", piped, absent + "\n", "",
