@@ -232,6 +232,7 @@ struct TerminalSetting {
   bool outputShown;  // standard output is the terminal, else the file out
   bool errorShown;   // standard error is the terminal, else the file err
   bool echoed = true;  // the terminal shows what is typed
+  bool lineEndsEchoed = false;  // where it does not, it shows the line ends typed
 };
 
 struct ScreenedRun {
@@ -276,6 +277,7 @@ ScreenedRun runOnTerminal(const fs::path& dir, const TerminalSetting& setting,
     termios modes{};
     if (tcgetattr(terminal, &modes) == 0) {
       modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      if (setting.lineEndsEchoed) modes.c_lflag |= ECHONL;
       tcsetattr(terminal, TCSANOW, &modes);
     }
   }
@@ -342,6 +344,7 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
   const TerminalSetting typed{true, true, true};
   const TerminalSetting piped{false, true, true};
   const TerminalSetting typedUnseen{true, true, true, false};
+  const TerminalSetting lineEndsSeen{true, true, true, false, true};
   const struct {
     const char* label;
     TerminalSetting setting;
@@ -357,6 +360,8 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
       {"a name and Enter", typed, absent + "\n\x04", "",
        prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
       {"a name and Enter, not echoed", typedUnseen, absent + "\n\x04", "",
+       prompt + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
+      {"a name and Enter, only the line end echoed", lineEndsSeen, absent + "\n\x04", "",
        prompt + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
       {"a name and Ctrl-D", typed, absent + "\x04\x04", "",
        prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
