@@ -5,6 +5,8 @@
 // allocation_failure_test does, to count live blocks and fail the n-th
 // allocation from now.
 
+#include "map/link_index.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include "account/account.h"
-#include "map/link_index.h"
 #include "map/map.h"
 #include "support/replaced_operator_new.h"
 
@@ -232,7 +233,8 @@ TEST(LinkIndexVerifyTest, EachKindOfDamageIsFound) {
   ASSERT_TRUE(index.verify(rootLink));
   // A key in the third leaf of the second lowest branch: below branches
   // that took a child after their first.
-  const LinkIndex::Cursor at = index.search(SearchKey(keyOf(LinkIndex::kBuiltLeafSlots * 34 + 5)), rootLink);
+  const LinkIndex::Cursor at =
+      index.search(SearchKey(keyOf(LinkIndex::kBuiltLeafSlots * 34 + 5)), rootLink);
   ASSERT_TRUE(at.found);
   ASSERT_GE(at.slot, 1);
   LinkIndex::Leaf* const leaf = at.leaf;

@@ -311,12 +311,10 @@ TEST(MapVerifyTest, EachKindOfDamageIsFound) {
     // Inside: below the root's left child's right child, or its right
     // child's left child, off both ends' paths.
     auto* const root = const_cast<Node*>(map.rootNode());
-    Node* inside = nullptr;
-    for (const int side : {Node::kLeft, Node::kRight}) {
-      if (inside == nullptr && root->child[side] != nullptr) {
-        inside = rotatable(root->child[side]->child[1 - side]);
-      }
-    }
+    Node* const left = root->child[Node::kLeft];
+    Node* const right = root->child[Node::kRight];
+    Node* inside = left != nullptr ? rotatable(left->child[Node::kRight]) : nullptr;
+    if (inside == nullptr && right != nullptr) inside = rotatable(right->child[Node::kLeft]);
     ASSERT_NE(inside, nullptr);
     // A leaf cut off: the least of the inside node's right subtree.
     Node** leafLink = &inside->child[Node::kRight];

@@ -228,10 +228,10 @@ TEST_F(SurroundingsTest, AReadErrorKeepsItsReasonWhenALaterWriteFails) {
 // case puts there; the others are a pipe (standard input, which the test
 // writes and closes) or files of the folder.
 struct TerminalSetting {
-  bool inputTyped;   // standard input is the terminal, else a pipe
-  bool outputShown;  // standard output is the terminal, else the file out
-  bool errorShown;   // standard error is the terminal, else the file err
-  bool echoed = true;  // the terminal shows what is typed
+  bool inputTyped;              // standard input is the terminal, else a pipe
+  bool outputShown;             // standard output is the terminal, else the file out
+  bool errorShown;              // standard error is the terminal, else the file err
+  bool echoed = true;           // the terminal shows what is typed
   bool lineEndsEchoed = false;  // where it does not, it shows the line ends typed
 };
 
