@@ -106,7 +106,7 @@ TEST(LineWriterTest, AFailedWriteKeepsWhyAndStopsEveryWriteAfterIt) {
 
 // Whether the text written last left its line open, as the terminal that
 // shows it is left: open after the prompt, closed by a line, and unchanged
-// by text that a failed write kept from it.
+// by empty text and by text that a failed write kept from it.
 TEST(LineWriterTest, ThePromptLeavesItsLineOpenUntilALineIsWritten) {
   const Packets packets;
   LineWriter out(packets.writeEnd());
@@ -117,6 +117,11 @@ TEST(LineWriterTest, ThePromptLeavesItsLineOpenUntilALineIsWritten) {
   EXPECT_FALSE(out.lineOpen()) << "after a line";
   out.writeText("more: ");
   EXPECT_TRUE(out.lineOpen()) << "after text with no line end";
+  out.writeText("");
+  EXPECT_TRUE(out.lineOpen()) << "empty text leaves the line as it was";
+  out.writeLine("");
+  out.writeText("");
+  EXPECT_FALSE(out.lineOpen()) << "empty text after a line end";
 
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);

@@ -5,6 +5,8 @@
 // allocation_failure_test does, to count live blocks and fail the n-th
 // allocation from now.
 
+#include "map/link_index.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/account.h"
@@ -217,6 +220,74 @@ TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesTheIndexWhenEverySixteenthK
   EXPECT_TRUE(map.indexEngaged());
 }
 
+// LinkIndex::verify() on an index of its own, built over a map's links
+// (the map keeps none: its bound is never reached), answers false for each
+// kind of damage that it checks, and true again once it is undone: a
+// leaf's count, two entries out of order, a branch's separator and
+// leftmost leaf, and a leaf's link back.
+TEST(LinkIndexVerifyTest, EachKindOfDamageIsFound) {
+  std::deque<Account> accounts;
+  std::mt19937 random(25);
+  std::vector<int> numbers(4000);
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  Map map;
+  for (const int i : numbers) map.insert(keyOf(i), &accounts.emplace_back(keyOf(i), i));
+  ASSERT_FALSE(map.indexEngaged());
+  // The links in key order (the root's as nullptr), by a walk with a stack.
+  Node* root = const_cast<Node*>(map.rootNode());
+  Node* const* const rootLink = &root;
+  std::vector<LinkIndex::Link> links;
+  std::vector<LinkIndex::Link> pending;
+  LinkIndex::Link link = &root;
+  while (*link != nullptr || !pending.empty()) {
+    for (; *link != nullptr; link = &(*link)->child[Node::kLeft]) pending.push_back(link);
+    link = pending.back();
+    pending.pop_back();
+    links.push_back(link == &root ? nullptr : link);
+    link = &(*link)->child[Node::kRight];
+  }
+  LinkIndex index;
+  LinkIndex::Stock stock;
+  const std::size_t leaves = LinkIndex::leavesFor(links.size());
+  stock.add(leaves, LinkIndex::branchesFor(leaves), true);
+  for (const LinkIndex::Link entry : links) index.append(entry, stock, rootLink);
+  ASSERT_EQ(index.size(), links.size());
+  ASSERT_TRUE(index.verify(rootLink));
+  // A key in the third leaf of the second lowest branch: below branches
+  // that took a child after their first.
+  const LinkIndex::Cursor at =
+      index.search(SearchKey(keyOf(LinkIndex::kBuiltLeafSlots * 34 + 5)), rootLink);
+  ASSERT_TRUE(at.found);
+  ASSERT_GE(at.slot, 1);
+  LinkIndex::Leaf* const leaf = at.leaf;
+  LinkIndex::Branch* const branch = at.branch[1];
+  const int child = at.child[1];
+  ASSERT_GE(child, 1);
+  ASSERT_GE(at.child[0], 1);
+
+  --leaf->count;
+  EXPECT_FALSE(index.verify(rootLink)) << "a leaf's count";
+  ++leaf->count;
+  ASSERT_TRUE(index.verify(rootLink));
+  std::swap(leaf->entries[at.slot - 1], leaf->entries[at.slot]);
+  EXPECT_FALSE(index.verify(rootLink)) << "entries out of order";
+  std::swap(leaf->entries[at.slot - 1], leaf->entries[at.slot]);
+  ASSERT_TRUE(index.verify(rootLink));
+  const Node* const separator = std::exchange(branch->first[child], branch->first[child - 1]);
+  EXPECT_FALSE(index.verify(rootLink)) << "a separator";
+  branch->first[child] = separator;
+  ASSERT_TRUE(index.verify(rootLink));
+  LinkIndex::Leaf* const low = std::exchange(branch->low[child], branch->low[child - 1]);
+  EXPECT_FALSE(index.verify(rootLink)) << "a leftmost leaf";
+  branch->low[child] = low;
+  ASSERT_TRUE(index.verify(rootLink));
+  LinkIndex::Leaf* const prev = std::exchange(leaf->prev, nullptr);
+  EXPECT_FALSE(index.verify(rootLink)) << "a leaf's link back";
+  leaf->prev = prev;
+  ASSERT_TRUE(index.verify(rootLink));
+}
+
 class IndexAllocationTest : public ::testing::Test {
  protected:
   // count keys in ascending order (every tenth held in a block), with the
@@ -256,6 +327,41 @@ TEST_F(IndexAllocationTest, FailedInsertionsIntoAFullLeafLeaveTheMapAsItWas) {
     EXPECT_EQ(map.find(key), &extra_);
     EXPECT_TRUE(map.verify());
   }
+}
+
+// Removals from an index whose leaves insertions in a random order left
+// part full call for compaction once it holds too many bytes an entry;
+// where the compacted copy cannot be allocated, the index stays as it was
+// and keeps answering, and a later removal compacts it.
+TEST_F(IndexAllocationTest, AFailedCompactionLeavesTheIndexAsItWas) {
+  std::mt19937 random(27);
+  std::vector<int> numbers(6000);
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  Map map;
+  map.setIndexDepthAllowance(-100);
+  for (const int i : numbers) map.insert(keyOf(i), &accounts_.emplace_back(keyOf(i), i));
+  ASSERT_TRUE(map.indexEngaged());
+  const auto overdue = [&map] {
+    return map.indexBytes() > static_cast<std::size_t>(map.size()) * 12 + 2048;
+  };
+  int failedCompactions = 0;
+  std::size_t next = 0;
+  for (; next < numbers.size() && failedCompactions < 3; ++next) {
+    allocationsUntilFailure = 1;  // a removal allocates only to compact
+    ASSERT_TRUE(map.remove(keyOf(numbers[next])));
+    allocationsUntilFailure = 0;
+    if (overdue()) ++failedCompactions;
+    ASSERT_TRUE(map.indexEngaged());
+    ASSERT_TRUE(map.verify()) << "after removing " << next + 1;
+  }
+  ASSERT_EQ(failedCompactions, 3) << "no removal called for compaction";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    ASSERT_EQ(map.contains(keyOf(numbers[i])), i >= next) << keyOf(numbers[i]);
+  }
+  ASSERT_TRUE(map.remove(keyOf(numbers[next])));
+  EXPECT_FALSE(overdue()) << "compacted when it could allocate";
+  EXPECT_TRUE(map.verify());
 }
 
 TEST_F(IndexAllocationTest, FailedEngagementLeavesTheMapAsItWas) {

@@ -274,6 +274,89 @@ TEST_P(MapShapeTest, TheTreeIsThePlainWalksNodeForNode) {
   EXPECT_EQ(map_.indexBytes(), 0U);
 }
 
+// The first node below node, in pre-order, that has both children and
+// whose right child has a left child; nullptr for none.
+Node* rotatable(Node* node) {
+  std::vector<Node*> pending{node};
+  while (!pending.empty()) {
+    Node* const next = pending.back();
+    pending.pop_back();
+    if (next == nullptr) continue;
+    if (next->child[Node::kLeft] != nullptr && next->child[Node::kRight] != nullptr &&
+        next->child[Node::kRight]->child[Node::kLeft] != nullptr) {
+      return next;
+    }
+    pending.push_back(next->child[Node::kRight]);
+    pending.push_back(next->child[Node::kLeft]);
+  }
+  return nullptr;
+}
+
+// verify() answers false for each kind of damage that it checks, each
+// made so that the other checks would pass, and true again once the damage
+// is undone: a leaf cut off (the count), a node's children swapped away
+// from both ends (the order), a new least node with a leaf cut off
+// elsewhere (the ends), and in a map with its index a rotation, which
+// keeps the order and the count but moves nodes to other links (the
+// index's entries). The tree is changed through the nodes' links, as only
+// a broken map would change it.
+TEST(MapVerifyTest, EachKindOfDamageIsFound) {
+  std::deque<Account> accounts;
+  std::mt19937 random(26);
+  for (const int allowance : {32, -100}) {
+    SCOPED_TRACE(allowance < 0 ? "with the index" : "walked");
+    Map map;
+    map.setIndexDepthAllowance(allowance);
+    for (const int i : order("random", 400, random)) {
+      ASSERT_TRUE(map.insert(keyOf(i), &accounts.emplace_back(keyOf(i), i)));
+    }
+    ASSERT_EQ(map.indexEngaged(), allowance < 0);
+    ASSERT_TRUE(map.verify());
+    // Inside: below the root's left child's right child, or its right
+    // child's left child, off both ends' paths.
+    auto* const root = const_cast<Node*>(map.rootNode());
+    Node* const left = root->child[Node::kLeft];
+    Node* const right = root->child[Node::kRight];
+    Node* inside = left != nullptr ? rotatable(left->child[Node::kRight]) : nullptr;
+    if (inside == nullptr && right != nullptr) inside = rotatable(right->child[Node::kLeft]);
+    ASSERT_NE(inside, nullptr);
+    // A leaf cut off: the least of the inside node's right subtree.
+    Node** leafLink = &inside->child[Node::kRight];
+    while ((*leafLink)->child[Node::kLeft] != nullptr) leafLink = &(*leafLink)->child[Node::kLeft];
+    ASSERT_EQ((*leafLink)->child[Node::kRight], nullptr);
+    Node* const leaf = std::exchange(*leafLink, nullptr);
+    EXPECT_FALSE(map.verify()) << "a leaf cut off";
+    // The same count again, with a new least node that the map's end does
+    // not know.
+    Node* least = root;
+    while (least->child[Node::kLeft] != nullptr) least = least->child[Node::kLeft];
+    Account stranger("a", 1);
+    Node added("a", NodeKey::blockFor("a"), &stranger);
+    least->child[Node::kLeft] = &added;
+    EXPECT_FALSE(map.verify()) << "a least node not at the end";
+    least->child[Node::kLeft] = nullptr;
+    *leafLink = leaf;
+    ASSERT_TRUE(map.verify());
+    std::swap(inside->child[Node::kLeft], inside->child[Node::kRight]);
+    EXPECT_FALSE(map.verify()) << "children swapped";
+    std::swap(inside->child[Node::kLeft], inside->child[Node::kRight]);
+    ASSERT_TRUE(map.verify());
+    // A right rotation at the inside node's right child, and back.
+    Node* const upper = inside->child[Node::kRight];
+    Node* const lower = upper->child[Node::kLeft];
+    inside->child[Node::kRight] = lower;
+    upper->child[Node::kLeft] = lower->child[Node::kRight];
+    lower->child[Node::kRight] = upper;
+    if (map.indexEngaged()) {
+      EXPECT_FALSE(map.verify()) << "nodes moved under the index";
+    }
+    lower->child[Node::kRight] = upper->child[Node::kLeft];
+    upper->child[Node::kLeft] = lower;
+    inside->child[Node::kRight] = upper;
+    ASSERT_TRUE(map.verify());
+  }
+}
+
 const Case kCases[] = {
     {"ascending", 32},
     {"descending", 32},

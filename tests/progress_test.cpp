@@ -453,8 +453,12 @@ TEST_F(ProgressTest, TheLineIsShortenedToFitTheTerminal) {
   } widths[] = {
       {200, "..."},
       {40, "bank: 50% of the command file read"},
+      {35, "bank: 50% of the command file read"},  // just fits
+      {34, "bank: 50% read"},
       {0, counts},  // the whole line is longer than 79 columns
       {20, "bank: 50% read"},
+      {15, "bank: 50% read"},  // just fits
+      {14, ""},
       {12, ""},
   };
   std::vector<std::string> writes;  // at each width, then at finish()
@@ -490,7 +494,13 @@ TEST_F(ProgressTest, TheLineIsShortenedToFitTheTerminal) {
     for (const std::string& piece : betweenReturns(writes[i])) {
       EXPECT_LE(piece.size(), room) << columns << " columns: '" << piece << "'";
     }
-    shown = withoutTrailingSpaces(screenAfter(shown.substr(0, room) + writes[i]).text);
+    const ScreenLine screen = screenAfter(shown.substr(0, room) + writes[i]);
+    shown = withoutTrailingSpaces(screen.text);
+    if (widths[i].line.empty()) {
+      // Cleared, with the cursor at the start of the line, where whatever
+      // comes next is written.
+      EXPECT_EQ(screen.cursor, 0U) << columns << " columns";
+    }
     if (widths[i].line == "...") {
       EXPECT_TRUE(startsWith(shown, counts + ", ") && endsWith(shown, " a second")) << shown;
     } else {

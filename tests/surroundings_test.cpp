@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,9 +228,11 @@ TEST_F(SurroundingsTest, AReadErrorKeepsItsReasonWhenALaterWriteFails) {
 // case puts there; the others are a pipe (standard input, which the test
 // writes and closes) or files of the folder.
 struct TerminalSetting {
-  bool inputTyped;   // standard input is the terminal, else a pipe
-  bool outputShown;  // standard output is the terminal, else the file out
-  bool errorShown;   // standard error is the terminal, else the file err
+  bool inputTyped;              // standard input is the terminal, else a pipe
+  bool outputShown;             // standard output is the terminal, else the file out
+  bool errorShown;              // standard error is the terminal, else the file err
+  bool echoed = true;           // the terminal shows what is typed
+  bool lineEndsEchoed = false;  // where it does not, it shows the line ends typed
 };
 
 struct ScreenedRun {
@@ -269,6 +272,14 @@ ScreenedRun runOnTerminal(const fs::path& dir, const TerminalSetting& setting,
   if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 || pipe(pipeIn) != 0) {
     ADD_FAILURE() << "no pseudo-terminal";
     return {};
+  }
+  if (!setting.echoed) {
+    termios modes{};
+    if (tcgetattr(terminal, &modes) == 0) {
+      modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      if (setting.lineEndsEchoed) modes.c_lflag |= ECHONL;
+      tcsetattr(terminal, TCSANOW, &modes);
+    }
   }
   const std::string side = ptsname(terminal);
   const fs::path out = dir / "out";
@@ -332,6 +343,8 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
   const std::string prompt = "Enter filename: ";
   const TerminalSetting typed{true, true, true};
   const TerminalSetting piped{false, true, true};
+  const TerminalSetting typedUnseen{true, true, true, false};
+  const TerminalSetting lineEndsSeen{true, true, true, false, true};
   const struct {
     const char* label;
     TerminalSetting setting;
@@ -346,6 +359,10 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
       {"spaces, then Ctrl-D", typed, "  \x04\x04", "", prompt + "  \n" + noName, "", ""},
       {"a name and Enter", typed, absent + "\n\x04", "",
        prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
+      {"a name and Enter, not echoed", typedUnseen, absent + "\n\x04", "",
+       prompt + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
+      {"a name and Enter, only the line end echoed", lineEndsSeen, absent + "\n\x04", "",
+       prompt + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
       {"a name and Ctrl-D", typed, absent + "\x04\x04", "",
        prompt + absent + "\n" + cannotOpen(absent, "No such file or directory"), "", ""},
       {"a name piped", piped, absent + "\n", "",
@@ -381,6 +398,61 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
     EXPECT_EQ(run.out, c.setting.outputShown ? "" : c.out + demonstration()) << c.label;
     EXPECT_EQ(run.err, c.err) << c.label;
   }
+}
+
+// Standard output on one terminal, standard error on another: the prompt's
+// open line is on the first, so a failure told on the second starts with
+// no line end of its own.
+TEST_F(SurroundingsTest, AFailureToldOnAnotherTerminalAddsNoLineEnd) {
+  const std::string absent = (dir_ / "absent").string();
+  int terminals[2] = {-1, -1};
+  for (int& terminal : terminals) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+  }
+  int input[2] = {-1, -1};
+  ASSERT_EQ(pipe(input), 0);
+  const std::string outSide = ptsname(terminals[0]);
+  const std::string errSide = ptsname(terminals[1]);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outSide.c_str(), O_RDWR);
+    const int err = open(errSide.c_str(), O_RDWR);
+    dup2(input[0], 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const int descriptor : {out, err, terminals[0], terminals[1], input[0], input[1]}) {
+      close(descriptor);
+    }
+    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  const std::string typed = absent + "\n";
+  EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(input[1]);
+  // Both screens, until each is closed or nothing came for five seconds.
+  std::string screens[2];
+  for (bool open[2] = {true, true}; open[0] || open[1];) {
+    pollfd ready[2] = {{terminals[0], POLLIN, 0}, {terminals[1], POLLIN, 0}};
+    if (poll(ready, 2, 5000) < 1) break;
+    for (int i = 0; i < 2; ++i) {
+      if (!open[i] || ready[i].revents == 0) continue;
+      char piece[4096];
+      const ssize_t got = read(terminals[i], piece, sizeof piece);
+      if (got <= 0) {
+        open[i] = false;
+      } else {
+        screens[i].append(piece, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  for (const int terminal : terminals) close(terminal);
+  EXPECT_EQ(screens[0], onTerminal("Enter filename: " + demonstration()));
+  EXPECT_EQ(screens[1], onTerminal(cannotOpen(absent, "No such file or directory")));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The program with its command file a FIFO that the test writes a piece at
