@@ -60,18 +60,21 @@ class MapChecker {
     agree(preOrder(map_) == preOrder(other.map_), "copy", "the copy's tree differs");
     step();
   }
-  // Assigns both sides, this checker's own included.
+  // Assigns both sides and the interval of checks; from itself too.
   MapChecker& operator=(const MapChecker& other) {
     map_ = other.map_;
     model_ = other.model_;
+    checkEvery_ = other.checkEvery_;
     agree(preOrder(map_) == preOrder(other.map_), "assignment", "the target's tree differs");
     step();
     return *this;
   }
-  // Moves both sides in; the source is left empty and in agreement.
+  // Moves both sides in, and the interval of checks; the source is left
+  // empty and in agreement.
   MapChecker& operator=(MapChecker&& other) noexcept {
     map_ = std::move(other.map_);
     model_ = std::move(other.model_);
+    checkEvery_ = other.checkEvery_;
     other.model_.clear();
     agree(other.map_.isEmpty(), "move assignment", "the moved-from map is not empty");
     if (failure_.empty()) failure_ = std::move(other.failure_);
@@ -186,7 +189,7 @@ class MapChecker {
     agree(map_.isEmpty() == model_.empty(), "isEmpty", "the emptiness differs");
     auto want = model_.begin();
     bool same = true;
-    map_.forEach([&](std::string_view key, Account* value) {
+    map_.forEach([&](std::string_view key, const Account* value) {
       same = same && want != model_.end() && key == want->first && value == want->second;
       if (want != model_.end()) ++want;
     });

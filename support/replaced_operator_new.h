@@ -50,25 +50,24 @@ void operator delete[](void* block) noexcept { operator delete(block); }
 void operator delete[](void* block, std::size_t /*size*/) noexcept { operator delete(block); }
 
 // The forms that answer nullptr (the map's index compacts itself with
-// them): the hooks' failure becomes nullptr, so they count and fail as the
-// others do.
-void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+// them): the hooks' failure becomes nullptr, so that they count and fail as
+// the others do.
+inline void* allocateOrNull(std::size_t size, std::size_t alignment) noexcept {
   try {
-    return allocateHook(size, 1);
+    return allocateHook(size, alignment);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  return allocateOrNull(size, 1);
 }
 void* operator new(std::size_t size, std::align_val_t alignment,
                    const std::nothrow_t& /*unused*/) noexcept {
-  try {
-    return allocateHook(size, static_cast<std::size_t>(alignment));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return allocateOrNull(size, static_cast<std::size_t>(alignment));
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
+void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  return allocateOrNull(size, 1);
 }
 void operator delete(void* block, const std::nothrow_t& /*unused*/) noexcept {
   operator delete(block);
