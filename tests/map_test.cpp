@@ -265,6 +265,11 @@ TEST_F(MapTest, SortedKeysAgreeWithStdMap) {
     EXPECT_TRUE(holdsInvariants(checker.map()));
     for (int i = 1; i < kCount; i += 3) checker.insert(keyOf(i), account(keyOf(i)));
     EXPECT_TRUE(checker.check()) << c.order << " " << c.stem << ": " << checker.failure();
+    // Emptied, the least key first: the index goes with the last entry.
+    EXPECT_TRUE(checker.map().indexEngaged());
+    checker.clear();
+    EXPECT_TRUE(checker.ok()) << checker.failure();
+    EXPECT_FALSE(checker.map().indexEngaged());
   }
 }
 
