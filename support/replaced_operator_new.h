@@ -1,8 +1,10 @@
-// Replaces the global operator new and delete, plain, aligned and array, for the
-// tests and benchmarks that count or fail allocations. The including file
-// defines the two hooks; include this in one source file of a program only.
+// Replaces the global operator new and delete, plain, aligned, array and
+// nothrow, for the tests and benchmarks that count or fail allocations.
+// The including file defines the two hooks (or includes
+// support/counted_allocations.h, which does); include this in one source
+// file of a program only.
 //
-//   void* allocateHook(std::size_t size, std::size_t alignment);  // or throw
+//   void* allocateHook(std::size_t size, std::size_t alignment);  // or throw bad_alloc
 //   void releaseHook(void* block) noexcept;                       // non-null
 //
 // allocateBlock() and std::free() give the hooks their raw blocks.
@@ -46,5 +48,36 @@ void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*align
 void* operator new[](std::size_t size) { return operator new(size); }
 void operator delete[](void* block) noexcept { operator delete(block); }
 void operator delete[](void* block, std::size_t /*size*/) noexcept { operator delete(block); }
+
+// The forms that answer nullptr (the map's index compacts itself with
+// them): the hooks' failure becomes nullptr, so that they count and fail as
+// the others do.
+inline void* allocateOrNull(std::size_t size, std::size_t alignment) noexcept {
+  try {
+    return allocateHook(size, alignment);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  return allocateOrNull(size, 1);
+}
+void* operator new(std::size_t size, std::align_val_t alignment,
+                   const std::nothrow_t& /*unused*/) noexcept {
+  return allocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  return allocateOrNull(size, 1);
+}
+void operator delete(void* block, const std::nothrow_t& /*unused*/) noexcept {
+  operator delete(block);
+}
+void operator delete(void* block, std::align_val_t /*alignment*/,
+                     const std::nothrow_t& /*unused*/) noexcept {
+  operator delete(block);
+}
+void operator delete[](void* block, const std::nothrow_t& /*unused*/) noexcept {
+  operator delete(block);
+}
 
 #endif  // BANK_SUPPORT_REPLACED_OPERATOR_NEW_H_

@@ -21,60 +21,14 @@
 #include "io/line_writer.h"
 #include "map/map.h"
 #include "support/chunked_source.h"
-#include "support/replaced_operator_new.h"
+#include "support/counted_allocations.h"
 #include "tests/map_test_support.h"
-
-namespace {
-
-long liveBlocks = 0;
-long allocationsUntilFailure = 0;  // 0: never fail
-
-}  // namespace
-
-void* allocateHook(std::size_t size, std::size_t alignment) {
-  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
-    throw std::bad_alloc();
-  }
-  void* block = allocateBlock(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveBlocks;
-  return block;
-}
-
-void releaseHook(void* block) noexcept {
-  --liveBlocks;
-  std::free(block);
-}
 
 namespace {
 
 using maptest::entries;
 using maptest::keys;
 using maptest::shape;
-
-// Runs operation with the n-th allocation failing, n = 1, 2, ..., calling
-// unchanged() after each failure, until the operation completes. Returns
-// how many failures were injected. kept: the blocks that a failure may
-// leave held by their owner for later use (a slab of room), which are
-// then not counted as a leak.
-template <typename Operation, typename Unchanged>
-int failEachAllocationInTurn(Operation operation, Unchanged unchanged, long kept = 0) {
-  for (int n = 1;; ++n) {
-    const long before = liveBlocks;
-    allocationsUntilFailure = n;
-    bool failed = false;
-    try {
-      operation();
-    } catch (const std::bad_alloc&) {
-      failed = true;
-    }
-    allocationsUntilFailure = 0;
-    if (!failed) return n - 1;
-    EXPECT_GE(liveBlocks, before) << "after failing allocation " << n;
-    EXPECT_LE(liveBlocks, before + kept) << "leak after failing allocation " << n;
-    unchanged();
-  }
-}
 
 // A writer whose lines go nowhere; writing one allocates nothing.
 class DiscardedLines {

@@ -1,9 +1,10 @@
 // The huge-page fixture of the tests whose stores pass the size of huge
 // slabs: HugePageTest replaces the stores' advice with one that records
 // each request and accepts or refuses it as told; and the counting hooks
-// of a replaced operator new (liveBlocks, and bigBlocks: each block of 64
-// KiB or more asked for with an alignment). Include it in one source file
-// of a test program only: it defines the program's operator new.
+// of a replaced operator new (support/counted_allocations.h's liveBlocks,
+// and bigBlocks: each block of 64 KiB or more asked for with an alignment,
+// recorded while a test runs). Include it in one source file of a test
+// program only: it defines the program's operator new.
 
 #ifndef BANK_TESTS_HUGE_PAGE_FIXTURE_H_
 #define BANK_TESTS_HUGE_PAGE_FIXTURE_H_
@@ -12,37 +13,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "memory/slab_store.h"
-#include "support/replaced_operator_new.h"
+#include "support/counted_allocations.h"
 
 namespace {
 
-long liveBlocks = 0;
 // Size and alignment of each block of 64 KiB or more asked for with an
 // alignment (the slabs; not the tests' own vectors).
 std::vector<std::pair<std::size_t, std::size_t>> bigBlocks;
 
-}  // namespace
-
-void* allocateHook(std::size_t size, std::size_t alignment) {
-  void* block = allocateBlock(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveBlocks;
+void noteBigBlock(std::size_t size, std::size_t alignment) {
   if (size >= (std::size_t{64} << 10) && alignment > 1) bigBlocks.emplace_back(size, alignment);
-  return block;
 }
-
-void releaseHook(void* block) noexcept {
-  --liveBlocks;
-  std::free(block);
-}
-
-namespace {
 
 constexpr std::size_t kHuge = SlabStore::kHugeSlabBytes;
 
@@ -64,10 +49,14 @@ class HugePageTest : public ::testing::Test {
     requests.reserve(4096);
     bigBlocks.clear();
     bigBlocks.reserve(4096);
+    allocationObserver = noteBigBlock;
     accept = true;
     systemAdvice_ = SlabStore::setHugePageAdvice(record);
   }
-  void TearDown() override { SlabStore::setHugePageAdvice(systemAdvice_); }
+  void TearDown() override {
+    SlabStore::setHugePageAdvice(systemAdvice_);
+    allocationObserver = nullptr;
+  }
 
   static inline std::vector<Request> requests;
   static inline bool accept = true;

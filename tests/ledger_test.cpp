@@ -14,25 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/replaced_operator_new.h"
-
-namespace {
-
-long liveBlocks = 0;
-
-}  // namespace
-
-void* allocateHook(std::size_t size, std::size_t alignment) {
-  void* block = allocateBlock(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveBlocks;
-  return block;
-}
-
-void releaseHook(void* block) noexcept {
-  --liveBlocks;
-  std::free(block);
-}
+#include "support/counted_allocations.h"
 
 namespace {
 

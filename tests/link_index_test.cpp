@@ -24,83 +24,10 @@
 
 #include "account/account.h"
 #include "map/map.h"
-#include "support/replaced_operator_new.h"
+#include "support/counted_allocations.h"
+#include "support/map_checker.h"
 
 namespace {
-
-long liveBlocks = 0;
-long allocationsUntilFailure = 0;  // 0: never fail
-
-}  // namespace
-
-void* allocateHook(std::size_t size, std::size_t alignment) {
-  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
-    throw std::bad_alloc();
-  }
-  void* block = allocateBlock(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveBlocks;
-  return block;
-}
-
-void releaseHook(void* block) noexcept {
-  --liveBlocks;
-  std::free(block);
-}
-
-// The index compacts itself with the forms that answer nullptr; they fail
-// as the others do.
-void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
-  try {
-    return allocateHook(size, 1);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void operator delete(void* block, const std::nothrow_t& /*unused*/) noexcept {
-  operator delete(block);
-}
-
-namespace {
-
-// Runs operation with the n-th allocation failing, n = 1, 2, ..., calling
-// unchanged() after each failure, until the operation completes. Returns
-// how many failures were injected.
-template <typename Operation, typename Unchanged>
-int failEachAllocationInTurn(Operation operation, Unchanged unchanged) {
-  for (int n = 1;; ++n) {
-    const long before = liveBlocks;
-    allocationsUntilFailure = n;
-    bool failed = false;
-    try {
-      operation();
-    } catch (const std::bad_alloc&) {
-      failed = true;
-    }
-    allocationsUntilFailure = 0;
-    if (!failed) return n - 1;
-    EXPECT_EQ(liveBlocks, before) << "leak after failing allocation " << n;
-    unchanged();
-  }
-}
-
-// The tree in pre-order, "-" for an empty link.
-std::string dump(const Map& map) {
-  std::string out;
-  std::vector<const Node*> pending{map.rootNode()};
-  while (!pending.empty()) {
-    const Node* node = pending.back();
-    pending.pop_back();
-    if (node == nullptr) {
-      out += "-,";
-      continue;
-    }
-    out += std::string(node->key.view()) + ",";
-    pending.push_back(node->right());
-    pending.push_back(node->left());
-  }
-  return out;
-}
 
 std::string keyOf(int i) {
   char text[16];
@@ -313,12 +240,12 @@ TEST_F(IndexAllocationTest, FailedInsertionsIntoAFullLeafLeaveTheMapAsItWas) {
   ASSERT_TRUE(map.indexEngaged());
   for (const std::string& key :
        {keyOf(1500) + "a", keyOf(2500) + "a", keyOf(9000), keyOf(3) + std::string(40, 'x')}) {
-    const std::string before = dump(map);
+    const std::string before = preOrder(map);
     const auto size = map.size();
     const std::size_t bytes = map.indexBytes();
     const int failures = failEachAllocationInTurn([&] { map.insert(key, &extra_); },
                                                   [&] {
-                                                    EXPECT_EQ(dump(map), before);
+                                                    EXPECT_EQ(preOrder(map), before);
                                                     EXPECT_EQ(map.size(), size);
                                                     EXPECT_EQ(map.indexBytes(), bytes);
                                                     EXPECT_TRUE(map.verify());
@@ -370,11 +297,11 @@ TEST_F(IndexAllocationTest, FailedEngagementLeavesTheMapAsItWas) {
   Map map = chain(3000, 100000);
   ASSERT_FALSE(map.indexEngaged());
   map.setIndexDepthAllowance(0);
-  const std::string before = dump(map);
+  const std::string before = preOrder(map);
   const int failures = failEachAllocationInTurn([&] { map.insert(keyOf(5000), &extra_); },
                                                 [&] {
                                                   EXPECT_FALSE(map.indexEngaged());
-                                                  EXPECT_EQ(dump(map), before);
+                                                  EXPECT_EQ(preOrder(map), before);
                                                   EXPECT_TRUE(map.verify());
                                                 });
   EXPECT_GE(failures, 2);  // the index's leaves and branches
@@ -385,23 +312,23 @@ TEST_F(IndexAllocationTest, FailedEngagementLeavesTheMapAsItWas) {
 TEST_F(IndexAllocationTest, FailedCopiesOfAnEngagedMapLeakNothing) {
   const Map source = chain(700, -100);
   ASSERT_TRUE(source.indexEngaged());
-  const std::string shape = dump(source);
+  const std::string shape = preOrder(source);
   std::optional<Map> copy;
   const int failures = failEachAllocationInTurn([&] { copy.emplace(source); },
                                                 [&] { EXPECT_FALSE(copy.has_value()); });
   EXPECT_GE(failures, 12);  // nodes, keys, the index
   ASSERT_TRUE(copy.has_value());
-  EXPECT_EQ(dump(*copy), shape);
+  EXPECT_EQ(preOrder(*copy), shape);
   EXPECT_TRUE(copy->indexEngaged());
   EXPECT_TRUE(copy->verify());
   Map target = chain(5, 32);
-  const std::string targetShape = dump(target);
+  const std::string targetShape = preOrder(target);
   failEachAllocationInTurn([&] { target = source; },
                            [&] {
-                             EXPECT_EQ(dump(target), targetShape);
+                             EXPECT_EQ(preOrder(target), targetShape);
                              EXPECT_TRUE(target.verify());
                            });
-  EXPECT_EQ(dump(target), shape);
+  EXPECT_EQ(preOrder(target), shape);
   EXPECT_TRUE(target.verify());
 }
 

@@ -19,6 +19,7 @@
 
 #include "account/account.h"
 #include "map/map.h"
+#include "support/map_checker.h"
 
 namespace {
 
@@ -85,23 +86,6 @@ class PlainTree {
   std::deque<Plain> nodes_;  // removed ones stay; the test is short
   Plain* root_ = nullptr;
 };
-
-std::string dump(const Map& map) {
-  std::string out;
-  std::vector<const Node*> pending{map.rootNode()};
-  while (!pending.empty()) {
-    const Node* node = pending.back();
-    pending.pop_back();
-    if (node == nullptr) {
-      out += "-,";
-      continue;
-    }
-    out += std::string(node->key.view()) + ",";
-    pending.push_back(node->right());
-    pending.push_back(node->left());
-  }
-  return out;
-}
 
 std::string keyOf(int i) {
   char text[32];
@@ -184,7 +168,7 @@ class MapShapeTest : public ::testing::TestWithParam<Case> {
     ASSERT_EQ(map_.contains(keyOf(i)), hit != model_.end());
   }
   void same() {
-    ASSERT_EQ(dump(map_), plain_.dump());
+    ASSERT_EQ(preOrder(map_), plain_.dump());
     ASSERT_EQ(map_.size(), static_cast<std::int32_t>(model_.size()));
     ASSERT_TRUE(map_.verify());
   }
@@ -235,13 +219,13 @@ TEST_P(MapShapeTest, TheTreeIsThePlainWalksNodeForNode) {
   }
   // Copies and assignments keep the shape, and their own indexes.
   Map copy(map_);
-  EXPECT_EQ(dump(copy), dump(map_));
+  EXPECT_EQ(preOrder(copy), preOrder(map_));
   EXPECT_TRUE(copy.verify());
   EXPECT_EQ(copy.indexEngaged(), map_.indexEngaged());
   Map assigned;
   assigned.insert("unrelated", account(-1));
   assigned = copy;
-  EXPECT_EQ(dump(assigned), dump(map_));
+  EXPECT_EQ(preOrder(assigned), preOrder(map_));
   EXPECT_TRUE(assigned.verify());
   Map moved(std::move(assigned));
   EXPECT_TRUE(moved.verify());

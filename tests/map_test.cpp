@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <deque>
 #include <iterator>
-#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "account/account.h"
+#include "support/map_checker.h"
 #include "tests/map_test_support.h"
 
 namespace {
@@ -157,25 +157,17 @@ TEST_F(MapTest, KeysWithLongCommonPrefixesOrderAsStdMap) {
       for (unsigned j = 0; j < extra; ++j) key += "\0k\x7f\x80\xff"[random() % 5];
       universe.push_back(key);
     }
-    Map map;
-    std::map<std::string, Account*> model;
+    MapChecker checker;
     for (int step = 0; step < 400; ++step) {
       const std::string& key = universe[random() % universe.size()];
       if (random() % 3 == 0) {
-        ASSERT_EQ(map.remove(key), model.erase(key) == 1) << shared;
+        checker.remove(key);
       } else {
-        Account* value = account(key);
-        ASSERT_EQ(map.insert(key, value), model.emplace(key, value).second) << shared;
+        checker.insert(key, account(key));
       }
-      const std::string& probe = universe[random() % universe.size()];
-      const auto it = model.find(probe);
-      ASSERT_EQ(map.find(probe), it == model.end() ? nullptr : it->second) << shared;
+      checker.find(universe[random() % universe.size()]);
+      ASSERT_TRUE(checker.ok()) << shared << ": " << checker.failure();
     }
-    std::vector<std::string> want;
-    want.reserve(model.size());
-    std::transform(model.begin(), model.end(), std::back_inserter(want),
-                   [](const auto& entry) { return entry.first; });
-    ASSERT_EQ(keys(map), want) << shared;
   }
 }
 
@@ -186,24 +178,19 @@ TEST_F(MapTest, FindEachAnswersAsFindDoes) {
   std::mt19937 random(3);
   std::vector<std::string> universe{"", "a", "zzzz", "\xff\xff"};
   for (int i = 0; i < 300; ++i) universe.push_back("key" + std::to_string(random() % 1000));
-  Map map;
-  std::map<std::string, Account*> model;
+  MapChecker checker(0);
   for (std::size_t i = 1; i + 1 < universe.size(); i += 2) {
-    Account* value = account(universe[i]);
-    if (model.emplace(universe[i], value).second) map.insert(universe[i], value);
+    checker.insert(universe[i], account(universe[i]));
   }
   for (int trial = 0; trial < 2000; ++trial) {
     const std::size_t count = random() % (Map::kMaxFindTogether + 1);
     std::vector<std::string_view> keys;
     for (std::size_t i = 0; i < count; ++i) keys.push_back(universe[random() % universe.size()]);
     std::vector<Account*> values(Map::kMaxFindTogether, nullptr);
-    map.findEach(keys.data(), values.data(), count);
-    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(values[i], map.find(keys[i])) << keys[i];
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto hit = model.find(std::string(keys[i]));
-      ASSERT_EQ(values[i], hit == model.end() ? nullptr : hit->second) << keys[i];
-    }
+    checker.findEach(keys.data(), values.data(), count);
+    ASSERT_TRUE(checker.ok()) << checker.failure();
   }
+  ASSERT_TRUE(checker.check()) << checker.failure();
   const Map empty;
   const std::string_view key = "a";
   Account* value = account("x");
@@ -242,16 +229,15 @@ TEST_F(MapTest, SortedKeysAgreeWithStdMap) {
       if (order == "descending") return kCount - 1 - n;
       return n % 2 == 0 ? n / 2 : kCount - 1 - n / 2;
     };
-    std::map<std::string, Account*> model;
-    Map map;
+    MapChecker checker(0);
     for (int n = 0; n < kCount; ++n) {
       const std::string key = keyOf(inserted(n));
-      Account* value = account(key);
-      ASSERT_EQ(map.insert(key, value), model.emplace(key, value).second) << key;
+      checker.insert(key, account(key));
     }
+    ASSERT_TRUE(checker.check()) << c.order << " " << c.stem << ": " << checker.failure();
     // Each order makes one path: no node has two children.
     int depth = 0;
-    for (const Node* node = map.rootNode(); node != nullptr; ++depth) {
+    for (const Node* node = checker.map().rootNode(); node != nullptr; ++depth) {
       ASSERT_TRUE(node->left() == nullptr || node->right() == nullptr) << node->key.view();
       node = node->left() != nullptr ? node->left() : node->right();
     }
@@ -263,33 +249,27 @@ TEST_F(MapTest, SortedKeysAgreeWithStdMap) {
       probes.push_back(keyOf(i) + "x");
     }
     probes.emplace_back(c.stem);
-    for (const std::string& probe : probes) {
-      const auto hit = model.find(probe);
-      ASSERT_EQ(map.find(probe), hit == model.end() ? nullptr : hit->second) << probe;
-    }
+    for (const std::string& probe : probes) checker.find(probe);
+    ASSERT_TRUE(checker.ok()) << checker.failure();
     for (std::size_t at = 0; at < probes.size(); at += Map::kMaxFindTogether) {
       const std::size_t count = std::min(Map::kMaxFindTogether, probes.size() - at);
       std::vector<std::string_view> batch(probes.begin() + static_cast<long>(at),
                                           probes.begin() + static_cast<long>(at + count));
       std::vector<Account*> values(count, nullptr);
-      map.findEach(batch.data(), values.data(), count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const auto hit = model.find(std::string(batch[i]));
-        ASSERT_EQ(values[i], hit == model.end() ? nullptr : hit->second) << batch[i];
-      }
+      checker.findEach(batch.data(), values.data(), count);
     }
+    ASSERT_TRUE(checker.ok()) << checker.failure();
     // A third removed, from inside the chains, and added again.
-    for (int i = 1; i < kCount; i += 3) {
-      ASSERT_EQ(map.remove(keyOf(i)), model.erase(keyOf(i)) == 1) << keyOf(i);
-    }
-    ASSERT_EQ(keys(map).size(), model.size());
-    EXPECT_TRUE(holdsInvariants(map));
-    for (int i = 1; i < kCount; i += 3) {
-      Account* value = account(keyOf(i));
-      ASSERT_EQ(map.insert(keyOf(i), value), model.emplace(keyOf(i), value).second);
-    }
-    using Entries = std::vector<std::pair<std::string, Account*>>;
-    EXPECT_EQ(entries(map), Entries(model.begin(), model.end())) << c.order << " " << c.stem;
+    for (int i = 1; i < kCount; i += 3) checker.remove(keyOf(i));
+    ASSERT_TRUE(checker.check()) << checker.failure();
+    EXPECT_TRUE(holdsInvariants(checker.map()));
+    for (int i = 1; i < kCount; i += 3) checker.insert(keyOf(i), account(keyOf(i)));
+    EXPECT_TRUE(checker.check()) << c.order << " " << c.stem << ": " << checker.failure();
+    // Emptied, the least key first: the index goes with the last entry.
+    EXPECT_TRUE(checker.map().indexEngaged());
+    checker.clear();
+    EXPECT_TRUE(checker.ok()) << checker.failure();
+    EXPECT_FALSE(checker.map().indexEngaged());
   }
 }
 
@@ -521,11 +501,11 @@ TEST_F(MapTest, NodesSitOnCacheLinesOfTheirOwn) {
   }
 }
 
-// Random operations on three maps at once, each checked against std::map:
-// results, entries, search order and count after every step, and shared
-// accounts through copies.
+// Random operations on three maps at once, each checked against std::map
+// by a MapChecker: results, entries, verify() and count after every step,
+// trees node for node through copies and assignments, and shared accounts
+// through copies.
 TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
-  using Model = std::map<std::string, Account*>;
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     std::mt19937 random(seed);
     // Few keys, with shared prefixes and the empty key, so that hits,
@@ -537,71 +517,47 @@ TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
       for (int j = 0; j < length; ++j) key += "ab\xf0"[random() % 3];
       universe.push_back(key);
     }
-    Map maps[3];
-    Model models[3];
+    MapChecker checkers[3];
     for (int step = 0; step < 3000; ++step) {
       const auto m = random() % 3;
       const std::string& key = universe[random() % universe.size()];
-      Map& map = maps[m];
-      Model& model = models[m];
+      MapChecker& checker = checkers[m];
       switch (random() % 10) {
         case 0:
         case 1:
-        case 2: {
-          Account* value = account(key);
-          EXPECT_EQ(map.insert(key, value), model.emplace(key, value).second);
+        case 2: checker.insert(key, account(key)); break;
+        case 3: checker.remove(key); break;
+        case 4: checker.take(key); break;  // the value the entry held, or nullptr
+        case 5:
+          checker.find(key);
+          checker.contains(key);
           break;
-        }
-        case 3: EXPECT_EQ(map.remove(key), model.erase(key) == 1); break;
-        case 4: {
-          const auto it = model.find(key);
-          Account* const held = it == model.end() ? nullptr : it->second;
-          if (it != model.end()) model.erase(it);
-          EXPECT_EQ(map.take(key), held);  // the value the entry held, or nullptr
-          break;
-        }
-        case 5: {
-          const auto it = model.find(key);
-          EXPECT_EQ(map.find(key), it == model.end() ? nullptr : it->second);
-          EXPECT_EQ(map.contains(key), it != model.end());
-          break;
-        }
-        case 6: {
-          const auto other = random() % 3;
-          maps[other] = maps[m];
-          models[other] = models[m];
-          EXPECT_EQ(shape(maps[other]), shape(maps[m]));
-          break;
-        }
+        case 6: checkers[random() % 3] = checker; break;
         case 7: {
-          Map copy(map);
-          EXPECT_EQ(shape(copy), shape(map));
-          map = std::move(copy);
+          MapChecker copy(checker);
+          ASSERT_TRUE(copy.ok()) << copy.failure();
+          checker = std::move(copy);
           break;
         }
         case 8: {
-          const Map& self = map;
+          const MapChecker& self = checker;
           // cppcheck-suppress selfAssignment
-          map = self;
+          checker = self;
           break;
         }
         default:
-          if (Account* shared = map.find(key)) {
+          if (Account* shared = checker.map().find(key)) {
             shared->deposit(1);  // seen through every map that holds it
-            for (int i = 0; i < 3; ++i) {
-              const auto it = models[i].find(key);
-              if (it != models[i].end() && it->second == shared) {
-                EXPECT_EQ(maps[i].find(key)->getBalance(), shared->getBalance());
+            for (const MapChecker& each : checkers) {
+              if (each.expected(key) == shared) {
+                EXPECT_EQ(each.map().find(key)->getBalance(), shared->getBalance());
               }
             }
           }
           break;
       }
-      for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(holdsInvariants(maps[i])) << "seed " << seed << " step " << step;
-        ASSERT_EQ(entries(maps[i]), (std::vector<std::pair<std::string, Account*>>(
-                                        models[i].begin(), models[i].end())))
-            << "seed " << seed << " step " << step;
+      for (const MapChecker& each : checkers) {
+        ASSERT_TRUE(each.ok()) << "seed " << seed << " step " << step << ": " << each.failure();
       }
     }
   }

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -21,8 +19,8 @@
 
 #include "account/account.h"
 #include "map/map.h"
+#include "support/map_checker.h"
 #include "tests/huge_page_fixture.h"
-#include "tests/map_test_support.h"
 
 namespace {
 
@@ -122,8 +120,7 @@ TEST_F(HugePageTest, ALargeMapAgreesWithStdMapWhetherOrNotHugePagesAreGiven) {
     const long before = liveBlocks;
     {
       Account shared("shared", 1);
-      std::map<std::string, Account*> model;
-      Map map;
+      MapChecker checker(0);
       std::mt19937 random(given ? 5 : 6);
       const auto keyOf = [&random] {
         return "a key too long for its node, " + std::to_string(random() % 200000);
@@ -131,13 +128,13 @@ TEST_F(HugePageTest, ALargeMapAgreesWithStdMapWhetherOrNotHugePagesAreGiven) {
       for (int i = 0; i < 200000; ++i) {
         const std::string key = keyOf();
         if (i % 4 == 3) {
-          ASSERT_EQ(map.remove(key), model.erase(key) == 1);
+          checker.remove(key);
         } else {
-          ASSERT_EQ(map.insert(key, &shared), model.emplace(key, &shared).second);
+          checker.insert(key, &shared);
         }
       }
-      ASSERT_EQ(map.size(), static_cast<int>(model.size()));
-      EXPECT_GT(map.size(), 70000) << "past the size of huge slabs";
+      ASSERT_TRUE(checker.check()) << checker.failure();
+      EXPECT_GT(checker.map().size(), 70000) << "past the size of huge slabs";
       if (given) {
         EXPECT_GE(requests.size(), 1U);
       } else {
@@ -148,15 +145,9 @@ TEST_F(HugePageTest, ALargeMapAgreesWithStdMapWhetherOrNotHugePagesAreGiven) {
         std::string held[Map::kMaxFindTogether];
         Account* values[Map::kMaxFindTogether];
         for (std::size_t k = 0; k < Map::kMaxFindTogether; ++k) keys[k] = held[k] = keyOf();
-        map.findEach(keys, values, Map::kMaxFindTogether);
-        for (std::size_t k = 0; k < Map::kMaxFindTogether; ++k) {
-          ASSERT_EQ(values[k], model.count(held[k]) == 1 ? &shared : nullptr) << held[k];
-        }
+        checker.findEach(keys, values, Map::kMaxFindTogether);
       }
-      std::vector<std::string> want;
-      std::transform(model.begin(), model.end(), std::back_inserter(want),
-                     [](const auto& entry) { return entry.first; });
-      ASSERT_EQ(maptest::keys(map), want);
+      ASSERT_TRUE(checker.check()) << checker.failure();
     }
     EXPECT_EQ(liveBlocks, before) << (given ? "huge pages given" : "huge pages refused");
   }
