@@ -400,59 +400,70 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
   }
 }
 
-// Standard output on one terminal, standard error on another: the prompt's
-// open line is on the first, so a failure told on the second starts with
-// no line end of its own.
-TEST_F(SurroundingsTest, AFailureToldOnAnotherTerminalAddsNoLineEnd) {
+// Two terminals. Standard output on the first, standard error on the
+// second: the prompt's open line is on the first, so a failure told on the
+// second starts with no line end of its own. Standard output and error on
+// the first, the name typed with Enter on the second: that line end shows
+// on the second, so the prompt's line on the first is still open.
+TEST_F(SurroundingsTest, AFailureAfterThePromptOnTwoTerminalsStartsWhereItsLineIsOpen) {
   const std::string absent = (dir_ / "absent").string();
-  int terminals[2] = {-1, -1};
-  for (int& terminal : terminals) {
-    terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
-  }
-  int input[2] = {-1, -1};
-  ASSERT_EQ(pipe(input), 0);
-  const std::string outSide = ptsname(terminals[0]);
-  const std::string errSide = ptsname(terminals[1]);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(outSide.c_str(), O_RDWR);
-    const int err = open(errSide.c_str(), O_RDWR);
-    dup2(input[0], 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const int descriptor : {out, err, terminals[0], terminals[1], input[0], input[1]}) {
-      close(descriptor);
+  const std::string failure = cannotOpen(absent, "No such file or directory");
+  for (const bool typedOnSecond : {false, true}) {
+    SCOPED_TRACE(typedOnSecond ? "typed on the second terminal" : "errors on the second terminal");
+    int terminals[2] = {-1, -1};
+    for (int& terminal : terminals) {
+      terminal = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
     }
-    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(input[0]);
-  const std::string typed = absent + "\n";
-  EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  close(input[1]);
-  // Both screens, until each is closed or nothing came for five seconds.
-  std::string screens[2];
-  for (bool open[2] = {true, true}; open[0] || open[1];) {
-    pollfd ready[2] = {{terminals[0], POLLIN, 0}, {terminals[1], POLLIN, 0}};
-    if (poll(ready, 2, 5000) < 1) break;
-    for (int i = 0; i < 2; ++i) {
-      if (!open[i] || ready[i].revents == 0) continue;
-      char piece[4096];
-      const ssize_t got = read(terminals[i], piece, sizeof piece);
-      if (got <= 0) {
-        open[i] = false;
-      } else {
-        screens[i].append(piece, static_cast<std::size_t>(got));
+    int input[2] = {-1, -1};
+    ASSERT_EQ(pipe(input), 0);
+    const std::string firstSide = ptsname(terminals[0]);
+    const std::string secondSide = ptsname(terminals[1]);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int first = open(firstSide.c_str(), O_RDWR);
+      const int second = open(secondSide.c_str(), O_RDWR);
+      dup2(typedOnSecond ? second : input[0], 0);
+      dup2(first, 1);
+      dup2(typedOnSecond ? first : second, 2);
+      for (const int descriptor : {first, second, terminals[0], terminals[1], input[0], input[1]}) {
+        close(descriptor);
+      }
+      execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input[0]);
+    const std::string typed = absent + (typedOnSecond ? "\n\x04" : "\n");
+    const int typedAt = typedOnSecond ? terminals[1] : input[1];
+    EXPECT_EQ(write(typedAt, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(input[1]);
+    // Both screens, until each is closed or nothing came for five seconds.
+    std::string screens[2];
+    for (bool open[2] = {true, true}; open[0] || open[1];) {
+      pollfd ready[2] = {{terminals[0], POLLIN, 0}, {terminals[1], POLLIN, 0}};
+      if (poll(ready, 2, 5000) < 1) break;
+      for (int i = 0; i < 2; ++i) {
+        if (!open[i] || ready[i].revents == 0) continue;
+        char piece[4096];
+        const ssize_t got = read(terminals[i], piece, sizeof piece);
+        if (got <= 0) {
+          open[i] = false;
+        } else {
+          screens[i].append(piece, static_cast<std::size_t>(got));
+        }
       }
     }
+    int status = -1;
+    waitpid(child, &status, 0);
+    for (const int terminal : terminals) close(terminal);
+    if (typedOnSecond) {
+      EXPECT_EQ(screens[0], onTerminal("Enter filename: \n" + failure + demonstration()));
+    } else {
+      EXPECT_EQ(screens[0], onTerminal("Enter filename: " + demonstration()));
+      EXPECT_EQ(screens[1], onTerminal(failure));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  int status = -1;
-  waitpid(child, &status, 0);
-  for (const int terminal : terminals) close(terminal);
-  EXPECT_EQ(screens[0], onTerminal("Enter filename: " + demonstration()));
-  EXPECT_EQ(screens[1], onTerminal(cannotOpen(absent, "No such file or directory")));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The program with its command file a FIFO that the test writes a piece at
