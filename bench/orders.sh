@@ -109,7 +109,8 @@ for row in "${table[@]}"; do
       bytes="not engaged" bytes_met=yes
     fi
     ratio=$(awk -v b="$bank" -v p="$base" 'BEGIN {printf "%.3f", b / p}')
-    above=$(awk -v b="$bank" -v f="$floor" -v p="$base" 'BEGIN {printf "%.3f", (b - f) / (p - f)}')
+    above=$(awk -v b="$bank" -v f="$floor" -v p="$base" \
+      'BEGIN {if (p > f) printf "%.3f", (b - f) / (p - f); else printf "-"}')
     own=$(awk -v b="$bank" -v r="$random_ms" 'BEGIN {printf "%.2f", b / r}')
     printf '| %s, %s | %s ms | %s ms | %s ms | %s | 0.3 | %s | %s | %s | 1.5 | %s | %s | 12 | %s |\n' \
       "$order" "$accounts" "$bank" "$floor" "$base" "$ratio" "$(at_most "$ratio" 0.3)" "$above" \
