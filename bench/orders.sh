@@ -1,28 +1,40 @@
 #!/usr/bin/env bash
-# The orders table (make bench): a ledger exported from another system
-# (generate_commands export-ORDER: the accounts added in ORDER, a deposit
-# to each in the same order, a withdrawal from each in a random order, a
-# tenth removed and added again), at 100,000 and 1,000,000 accounts, in
-# five orders. Wall time, output to a file, of bank and the baseline,
-# medians of alternating runs, their outputs compared byte for byte; the
-# bytes an entry of bank's map index on the same ledger (bench/index_bytes),
-# at the end and the most seen over maps of 10,000 entries or more.
+# The orders table and picture (make bench): a ledger exported from another
+# system (generate_commands export-ORDER: the accounts added in ORDER, a
+# deposit to each in the same order, a withdrawal from each in a random
+# order, a tenth removed and added again), in five orders.
 #
-# usage: bench/orders.sh BUILD_DIR [RUNS]
+# 1. The table: every order at 100,000 accounts, and random, ascending and
+#    zigzag at 1,000,000. Wall time, output to a file, of bank, the write
+#    floor and the baseline, medians of RUNS alternating runs, the outputs
+#    compared byte for byte; the bytes an entry of bank's map index on the
+#    same ledger (bench/index_bytes), at the end and the most seen over maps
+#    of 10,000 entries or more. Each row's figures against their targets:
+#    bank at most 0.3 of the baseline's time, at most 1.5 times bank's own
+#    time on the random order of the same size, the index at most 12 bytes
+#    an entry.
+# 2. The picture, where gnuplot is installed: time against the number of
+#    accounts, 10,000 to 1,000,000 in steps of about 3, for each order and
+#    each of the three programs, medians of PLOT_RUNS runs (the table's
+#    points reuse the table's medians), drawn to bench/orders.png.
+#
+# usage: bench/orders.sh BUILD_DIR [RUNS [PLOT_RUNS]]
 set -euo pipefail
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: bench/orders.sh BUILD_DIR [RUNS]" >&2
+if [ $# -lt 1 ] || [ $# -gt 3 ]; then
+  echo "usage: bench/orders.sh BUILD_DIR [RUNS [PLOT_RUNS]]" >&2
   exit 2
 fi
-build=$1 runs=${2:-3}
-case $runs in
-  '' | *[!0-9]* | 0)
-    echo "orders: RUNS must be a whole number of at least 1, not '$runs'" >&2
-    exit 2
-    ;;
-esac
+build=$1 runs=${2:-3} plot_runs=${3:-1}
+for count in "$runs" "$plot_runs"; do
+  case $count in
+    '' | *[!0-9]* | 0)
+      echo "orders: RUNS and PLOT_RUNS must be whole numbers of at least 1, not '$count'" >&2
+      exit 2
+      ;;
+  esac
+done
 missing=()
-for program in bank bench/baseline bench/generate_commands bench/index_bytes; do
+for program in bank bench/baseline bench/write_floor bench/generate_commands bench/index_bytes; do
   [ -x "$build/$program" ] || missing+=("$build/$program")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
@@ -30,44 +42,126 @@ if [ "${#missing[@]}" -gt 0 ]; then
   exit 1
 fi
 work=$build/bench/data
+picture=$(cd "${0%/*}" && pwd)/orders.png
 mkdir -p "$work"
+
+orders=(random ascending descending zigzag blocks)
+# The table's rows: accounts | orders.
+table=("100000|${orders[*]}" "1000000|random ascending zigzag")
+plot_sizes=(10000 30000 100000 300000 1000000)
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 run() { printf '%s\n' "$2" | "$1" >"$3"; }
+floor() { "$build/bench/write_floor" "$1" >"$2"; }
 milliseconds() {
   local start
   start=$(date +%s%N)
   "$@"
   echo $((($(date +%s%N) - start) / 1000000))
 }
+at_most() { awk -v g="$1" -v t="$2" 'BEGIN {print g <= t ? "yes" : "no"}'; }
+
+# measured[ORDER,ACCOUNTS]: "bank floor baseline", medians in ms.
+declare -A measured
+# The ledger of ORDER and ACCOUNTS is left in $work/export.txt.
+measure() {
+  local order=$1 accounts=$2 count=$3 file=$work/export.txt
+  local bank_times=() floor_times=() base_times=() bank floor base
+  "$build/bench/generate_commands" "export-$order" "$accounts" 1 >"$file"
+  run "$build/bank" "$file" "$work/bank.out"
+  for _ in $(seq "$count"); do
+    bank_times+=("$(milliseconds run "$build/bank" "$file" "$work/timed.out")")
+    floor_times+=("$(milliseconds floor "$work/bank.out" "$work/floor.out")")
+    base_times+=("$(milliseconds run "$build/bench/baseline" "$file" "$work/baseline.out")")
+  done
+  cmp -s "$work/floor.out" "$work/bank.out" || { echo "the floor wrote other text"; exit 1; }
+  cmp -s "$work/baseline.out" "$work/bank.out" || { echo "outputs differ on export-$order"; exit 1; }
+  rm -f "$work/timed.out" "$work/floor.out" "$work/baseline.out" "$work/bank.out"
+  bank=$(printf '%s\n' "${bank_times[@]}" | median)
+  floor=$(printf '%s\n' "${floor_times[@]}" | median)
+  base=$(printf '%s\n' "${base_times[@]}" | median)
+  measured[$order,$accounts]="$bank $floor $base"
+}
 
 echo
-echo "Orders of the names: export ledgers, wall time with output to a file (ms), index bytes an entry"
+echo "Orders of the names: export ledgers, wall time with output to a file (ms), medians of $runs"
+echo "alternating runs of bank, the write floor and the baseline, outputs compared byte for byte."
+echo "above the floor: (bank - floor) / (baseline - floor), as in the table above, with no target."
+echo "bank / random: bank's time over its own on the random order of the same size. index bytes:"
+echo "bytes an entry of the map's index at the end, and the most seen over 10,000 entries or"
+echo "more (bench/index_bytes); its met looks at the most. target: the most each may be."
 echo
-echo "| order of the names, accounts | bank | baseline | bank / baseline | bank / bank on random | index bytes an entry (end, most) |"
-echo "|---|---|---|---|---|---|"
-for accounts in 100000 1000000; do
+echo "| order, accounts | bank | write floor | baseline | bank / baseline | target | met |" \
+  "above the floor | bank / random | target | met | index bytes (end, most) | target | met |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+for row in "${table[@]}"; do
+  IFS='|' read -r accounts list <<<"$row"
   random_ms=
-  for order in random ascending descending zigzag blocks; do
-    file=$work/export-$order.txt
-    "$build/bench/generate_commands" "export-$order" "$accounts" 1 >"$file"
-    run "$build/bank" "$file" "$work/bank.out"
-    run "$build/bench/baseline" "$file" "$work/baseline.out"
-    cmp -s "$work/bank.out" "$work/baseline.out" || { echo "outputs differ on export-$order"; exit 1; }
-    bank_times=() base_times=()
-    for _ in $(seq "$runs"); do
-      bank_times+=("$(milliseconds run "$build/bank" "$file" "$work/timed.out")")
-      base_times+=("$(milliseconds run "$build/bench/baseline" "$file" "$work/timed.out")")
-    done
-    read -r end _ most engaged <<<"$("$build/bench/index_bytes" "$file")"
-    rm -f "$file" "$work/timed.out" "$work/bank.out" "$work/baseline.out"
-    bank=$(printf '%s\n' "${bank_times[@]}" | median)
-    base=$(printf '%s\n' "${base_times[@]}" | median)
+  for order in $list; do
+    measure "$order" "$accounts" "$runs"
+    read -r end _ most engaged <<<"$("$build/bench/index_bytes" "$work/export.txt")"
+    rm -f "$work/export.txt"
+    read -r bank floor base <<<"${measured[$order,$accounts]}"
     [ "$order" = random ] && random_ms=$bank
-    bytes="$end, $most"
-    [ "$engaged" = engaged ] || bytes="not engaged"
-    awk -v o="$order" -v n="$accounts" -v b="$bank" -v p="$base" -v r="$random_ms" -v x="$bytes" \
-      -v k="$runs" 'BEGIN {printf "| %s, %d (median of %d) | %d ms | %d ms | %.3f | %.2f | %s |\n",
-        o, n, k, b, p, b / p, b / r, x}'
+    if [ "$engaged" = engaged ]; then
+      bytes="$end, $most" bytes_met=$(at_most "$most" 12)
+    else
+      bytes="not engaged" bytes_met=yes
+    fi
+    ratio=$(awk -v b="$bank" -v p="$base" 'BEGIN {printf "%.3f", b / p}')
+    above=$(awk -v b="$bank" -v f="$floor" -v p="$base" \
+      'BEGIN {if (p > f) printf "%.3f", (b - f) / (p - f); else printf "-"}')
+    own=$(awk -v b="$bank" -v r="$random_ms" 'BEGIN {printf "%.2f", b / r}')
+    printf '| %s, %s | %s ms | %s ms | %s ms | %s | 0.3 | %s | %s | %s | 1.5 | %s | %s | 12 | %s |\n' \
+      "$order" "$accounts" "$bank" "$floor" "$base" "$ratio" "$(at_most "$ratio" 0.3)" "$above" \
+      "$own" "$(at_most "$own" 1.5)" "$bytes" "$bytes_met"
   done
 done
+
+echo
+if ! command -v gnuplot >/dev/null 2>&1; then
+  echo "orders: no gnuplot here, so no picture of time against accounts (make bench-deps installs it)"
+  exit 0
+fi
+start=$(date +%s)
+for order in "${orders[@]}"; do
+  data=$work/orders-$order.dat
+  echo "# accounts bank write_floor baseline (ms)" >"$data"
+  for accounts in "${plot_sizes[@]}"; do
+    if [ -z "${measured[$order,$accounts]:-}" ]; then
+      measure "$order" "$accounts" "$plot_runs"
+      rm -f "$work/export.txt"
+    fi
+    echo "$accounts ${measured[$order,$accounts]}" >>"$data"
+  done
+done
+points="medians of $plot_runs runs at each other point"
+[ "$plot_runs" -gt 1 ] || points="one run at each other point"
+commit=$(git -C "${0%/*}" rev-parse --short HEAD 2>/dev/null || echo unknown)
+gnuplot <<EOF
+set terminal pngcairo size 1500,900 font "sans,10"
+set output "$picture"
+set multiplot layout 2,3 title "Export ledgers: wall time against accounts, output to a file, log scales; $points, medians of $runs at the table's points; commit $commit"
+set logscale xy
+set xrange [8000:1250000]
+set yrange [0.02:30]
+set xtics ("10k" 10000, "30k" 30000, "100k" 100000, "300k" 300000, "1M" 1000000)
+set format y "%g"
+set xlabel "accounts"
+set ylabel "seconds"
+set grid
+set key top left
+$(for order in "${orders[@]}"; do
+  data=$work/orders-$order.dat
+  echo "set title \"$order\""
+  echo "plot \"$data\" using 1:(\$2/1000) with linespoints lw 2 lc rgb '#1f5fbf' title 'bank', \\"
+  echo "  \"$data\" using 1:(\$3/1000) with linespoints lw 2 dt 2 lc rgb '#707070' title 'write floor', \\"
+  echo "  \"$data\" using 1:(\$4/1000) with linespoints lw 2 lc rgb '#c03020' title 'baseline'"
+done)
+set title "bank, every order"
+plot $(for order in "${orders[@]}"; do
+  printf "\"%s\" using 1:(\$2/1000) with linespoints lw 2 title \"%s\", " "$work/orders-$order.dat" "$order"
+done | sed 's/, $//')
+unset multiplot
+EOF
+echo "orders: the picture of time against accounts is $picture ($(($(date +%s) - start)) s to measure and draw)"

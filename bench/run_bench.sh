@@ -11,6 +11,9 @@
 #    no other work) and the baseline, medians of alternating runs; the
 #    figure is bank's time above the floor as a share of the baseline's.
 # 3. The map micro benchmarks (Google Benchmark), where they were built.
+# 4. The orders of the names (bench/orders.sh): export ledgers in five
+#    orders against their targets, and, where gnuplot is installed, a
+#    picture of time against the number of accounts, bench/orders.png.
 #
 # It first checks that every tool and program it needs is here, and names
 # what is missing in one line; `make bench` installs and builds them all.
@@ -67,7 +70,7 @@ instructions() {
     2>&1 >/dev/null | sed -n 's/.*Collected : //p'
 }
 
-# workload | commands | target ratio (at most; "-" where none is set) | note
+# workload | commands | target ratio (at most) | note
 rows=(
   "random|30000|0.18|over 7,500 names of 5 to 12 letters"
   "prefixed|30000|0.22|ids with long common prefixes, 16 to 40 bytes"
@@ -79,9 +82,9 @@ rows=(
   "tiny|30000|0.22|amounts under 1e-4"
   "churn|30000|0.22|adds and removes, a few hundred accounts alive"
   "long-names|3000|0.50|names of 1 to 10 KB"
-  "ascending|4000|-|the tree's worst case by design: a chain"
-  "descending|4000|-|the tree's worst case by design: a chain"
-  "zigzag|4000|-|the tree's worst case by design: two chains"
+  "ascending|4000|0.22|names in ascending order: a chain, searched through the map's index"
+  "descending|4000|0.22|names in descending order: a chain, searched through the map's index"
+  "zigzag|4000|0.22|names from both ends in turn: two chains, searched through the index"
 )
 
 # The compiler that built the programs, as the build tree records it.
@@ -95,9 +98,10 @@ echo
 echo "Instructions, in millions (M): user-space instructions of one whole run, from"
 echo "valgrind --tool=callgrind, at a tenth of the timing size. Outputs compared byte for byte."
 echo "bank / baseline: the ratio of the two; target: the most that ratio may be; met: whether"
-echo "it is at most the target, or \"by design\" where none is set (names in sorted order make"
-echo "the unbalanced tree a chain: its worst case, kept as it is). Exact from run to run on one"
-echo "tree; another tree or environment moves them by some thousands (bench/README.md)."
+echo "it is at most the target. Names in sorted order (the last three rows) make the tree a"
+echo "chain, deeper than the map's bound, so the map finds their places through its index and"
+echo "they cost what random names cost. Exact from run to run on one tree; another tree or"
+echo "environment moves them by some thousands (bench/README.md)."
 echo
 echo "| workload | commands | bank | baseline | bank / baseline | target | met |"
 echo "|---|---|---|---|---|---|---|"
@@ -111,8 +115,7 @@ for row in "${rows[@]}"; do
   bank=$(instructions "$build/bank" "$file")
   base=$(instructions "$build/bench/baseline" "$file")
   got=$(ratio "$bank" "$base")
-  met="by design"
-  [ "$target" = - ] || met=$(awk -v g="$got" -v t="$target" 'BEGIN {print g <= t ? "yes" : "no"}')
+  met=$(awk -v g="$got" -v t="$target" 'BEGIN {print g <= t ? "yes" : "no"}')
   printf '| %s (%s) | %s | %.1f M | %.1f M | %s | %s | %s |\n' "$name" "$note" "$count" \
     "$(ratio "$bank" 1000000)" "$(ratio "$base" 1000000)" "$got" "$target" "$met"
 done

@@ -66,6 +66,7 @@ case $set_name in
     checks=("${common[@]}"
       "header benchmark/benchmark.h|libbenchmark-dev|Google Benchmark"
       "have valgrind|valgrind|valgrind"
+      "have gnuplot|gnuplot-nox|gnuplot (draws the orders' picture)"
     )
     ;;
   *)
