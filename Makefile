@@ -72,7 +72,7 @@ help:
 	@echo "make tidy       run clang-tidy"
 	@echo "make cppcheck   run cppcheck"
 	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench      install what it needs, then measure against the plain version (2 min 43 s with"
+	@echo "make bench      install what it needs, then measure against the plain version (about 8 min with"
 	@echo "               JOBS=4 on 15 cores; SCALE=100 adds a row of 30,000,000 commands: 20 min more)"
 	@echo "make limits     measure again the limits that the README and the manual page state"
 	@echo "               (WRITE=yes puts the new figures in both; 36 to 70 s on 15 cores, built)"

@@ -16,7 +16,9 @@
 # 2. The picture, where gnuplot is installed: time against the number of
 #    accounts, 10,000 to 1,000,000 in steps of about 3, for each order and
 #    each of the three programs, medians of PLOT_RUNS runs (the table's
-#    points reuse the table's medians), drawn to bench/orders.png.
+#    points reuse the table's medians), drawn to BUILD_DIR/bench/orders.png
+#    (bench/orders.png in the sources is a copy of one, from the run that
+#    bench/README.md names).
 #
 # usage: bench/orders.sh BUILD_DIR [RUNS [PLOT_RUNS]]
 set -euo pipefail
@@ -42,7 +44,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   exit 1
 fi
 work=$build/bench/data
-picture=$(cd "${0%/*}" && pwd)/orders.png
+picture=$build/bench/orders.png  # bench/orders.png is a copy of one
 mkdir -p "$work"
 
 orders=(random ascending descending zigzag blocks)

@@ -13,7 +13,7 @@
 # 3. The map micro benchmarks (Google Benchmark), where they were built.
 # 4. The orders of the names (bench/orders.sh): export ledgers in five
 #    orders against their targets, and, where gnuplot is installed, a
-#    picture of time against the number of accounts, bench/orders.png.
+#    picture of time against the number of accounts, BUILD_DIR/bench/orders.png.
 #
 # It first checks that every tool and program it needs is here, and names
 # what is missing in one line; `make bench` installs and builds them all.
