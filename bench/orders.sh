@@ -52,37 +52,18 @@ orders=(random ascending descending zigzag blocks)
 table=("100000|${orders[*]}" "1000000|random ascending zigzag")
 plot_sizes=(10000 30000 100000 300000 1000000)
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-run() { printf '%s\n' "$2" | "$1" >"$3"; }
-floor() { "$build/bench/write_floor" "$1" >"$2"; }
-milliseconds() {
-  local start
-  start=$(date +%s%N)
-  "$@"
-  echo $((($(date +%s%N) - start) / 1000000))
-}
-at_most() { awk -v g="$1" -v t="$2" 'BEGIN {print g <= t ? "yes" : "no"}'; }
+# shellcheck source=bench/timing.sh
+. "${0%/*}/timing.sh"
 
 # measured[ORDER,ACCOUNTS]: "bank floor baseline", medians in ms.
 declare -A measured
 # The ledger of ORDER and ACCOUNTS is left in $work/export.txt.
 measure() {
   local order=$1 accounts=$2 count=$3 file=$work/export.txt
-  local bank_times=() floor_times=() base_times=() bank floor base
+  local medians
   "$build/bench/generate_commands" "export-$order" "$accounts" 1 >"$file"
-  run "$build/bank" "$file" "$work/bank.out"
-  for _ in $(seq "$count"); do
-    bank_times+=("$(milliseconds run "$build/bank" "$file" "$work/timed.out")")
-    floor_times+=("$(milliseconds floor "$work/bank.out" "$work/floor.out")")
-    base_times+=("$(milliseconds run "$build/bench/baseline" "$file" "$work/baseline.out")")
-  done
-  cmp -s "$work/floor.out" "$work/bank.out" || { echo "the floor wrote other text"; exit 1; }
-  cmp -s "$work/baseline.out" "$work/bank.out" || { echo "outputs differ on export-$order"; exit 1; }
-  rm -f "$work/timed.out" "$work/floor.out" "$work/baseline.out" "$work/bank.out"
-  bank=$(printf '%s\n' "${bank_times[@]}" | median)
-  floor=$(printf '%s\n' "${floor_times[@]}" | median)
-  base=$(printf '%s\n' "${base_times[@]}" | median)
-  measured[$order,$accounts]="$bank $floor $base"
+  medians=$(time_three "$file" "$count" "export-$order") || exit 1
+  measured[$order,$accounts]=$medians
 }
 
 echo

@@ -60,10 +60,8 @@ fi
 mkdir -p "$work"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-
-# Runs PROGRAM on FILE, typing the name at the prompt, output to OUT.
-run() { printf '%s\n' "$2" | "$1" >"$3"; }
+# shellcheck source=bench/timing.sh
+. "${0%/*}/timing.sh"
 
 instructions() {
   printf '%s\n' "$2" | valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" \
@@ -120,17 +118,6 @@ for row in "${rows[@]}"; do
     "$(ratio "$bank" 1000000)" "$(ratio "$base" 1000000)" "$got" "$target" "$met"
 done
 
-# The write floor on the text of IN, written to OUT.
-floor() { "$build/bench/write_floor" "$1" >"$2"; }
-
-# Milliseconds of one run of a command line.
-milliseconds() {
-  local start
-  start=$(date +%s%N)
-  "$@"
-  echo $((($(date +%s%N) - start) / 1000000))
-}
-
 # wall-time row: commands | target figure (at most)
 sizes=("300000|0.20" "3000000|0.15")
 [ "$scale" -le 10 ] || sizes+=("$((300000 * scale))|0.15")
@@ -148,21 +135,11 @@ for size in "${sizes[@]}"; do
   IFS='|' read -r count target <<<"$size"
   file=$work/random$count.txt
   "$generate" random "$count" 1 >"$file"
-  run "$build/bank" "$file" "$work/bank.out"
-  bank_times=() floor_times=() base_times=()
-  for _ in $(seq "$runs"); do
-    bank_times+=("$(milliseconds run "$build/bank" "$file" "$work/timed.out")")
-    floor_times+=("$(milliseconds floor "$work/bank.out" "$work/floor.out")")
-    base_times+=("$(milliseconds run "$build/bench/baseline" "$file" "$work/baseline.out")")
-  done
-  cmp -s "$work/floor.out" "$work/bank.out" || { echo "the floor wrote other text"; exit 1; }
-  cmp -s "$work/baseline.out" "$work/bank.out" || { echo "outputs differ on random$count"; exit 1; }
-  rm -f "$file" "$work/timed.out" "$work/floor.out" "$work/baseline.out"
-  bank=$(printf '%s\n' "${bank_times[@]}" | median)
-  floor=$(printf '%s\n' "${floor_times[@]}" | median)
-  base=$(printf '%s\n' "${base_times[@]}" | median)
+  medians=$(time_three "$file" "$runs" "random$count") || exit 1
+  read -r bank floor base <<<"$medians"
+  rm -f "$file"
   got=$(awk -v b="$bank" -v f="$floor" -v p="$base" 'BEGIN {printf "%.3f", (b - f) / (p - f)}')
-  met=$(awk -v g="$got" -v t="$target" 'BEGIN {print g <= t ? "yes" : "no"}')
+  met=$(at_most "$got" "$target")
   printf '| %s commands over %s names, median of %s | %s ms | %s ms | %s ms | %s | %s | %s |\n' \
     "$count" "$((count / 4))" "$runs" "$bank" "$floor" "$base" "$got" "$target" "$met"
 done
