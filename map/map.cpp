@@ -46,28 +46,19 @@ struct Step {
 };
 
 // Follows the search path for key from link and returns the link that holds
-// the key's node, or the null link where the key would be inserted.
-Node* const* findLink(Node* const* link, const SearchKey& key) {
-  const Step step(key);
-  for (Node* node = *link; node != nullptr; node = *link) {
-    const std::size_t side = step.sideOf(node);
-    if (side == kFound) break;
-    link = &node->child[side];
-  }
-  return link;
-}
-
-// As findLink(), counting in depth the nodes passed.
-Node* const* findLinkCounting(Node* const* link, const SearchKey& key, int& depth) {
+// the key's node, or the null link where the key would be inserted. With
+// kCounting, *depth is set to the number of nodes passed.
+template <bool kCounting = false>
+Node* const* findLink(Node* const* link, const SearchKey& key, int* depth = nullptr) {
   const Step step(key);
   int passed = 0;
   for (Node* node = *link; node != nullptr; node = *link) {
     const std::size_t side = step.sideOf(node);
     if (side == kFound) break;
     link = &node->child[side];
-    ++passed;
+    if constexpr (kCounting) ++passed;
   }
-  depth = passed;
+  if constexpr (kCounting) *depth = passed;
   return link;
 }
 
@@ -274,7 +265,7 @@ template <Map::Need need>
   Node* const* link = nullptr;
   if (countsDepth(count_)) {
     int depth = 0;
-    link = findLinkCounting(&root_, key, depth);
+    link = findLink<true>(&root_, key, &depth);
     if (depth + 1 > depthBound()) tooDeep_ = true;
   } else {
     link = findLink(&root_, key);
