@@ -26,6 +26,7 @@
 #include "map/map.h"
 #include "support/counted_allocations.h"
 #include "support/map_checker.h"
+#include "tests/map_test_support.h"
 
 namespace {
 
@@ -48,24 +49,8 @@ TEST_P(LargeIndexTest, GrowsShrinksAndKeepsItsBytes) {
   constexpr int kCount = 120000;
   const std::string order = GetParam();
   std::mt19937 random(7);
-  std::vector<int> numbers(kCount);
-  for (int i = 0; i < kCount; ++i) numbers[static_cast<std::size_t>(i)] = i;
-  if (order == "descending") {
-    std::reverse(numbers.begin(), numbers.end());
-  } else if (order == "zigzag") {
-    for (int i = 0; i < kCount; ++i) {
-      numbers[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : kCount - 1 - i / 2;
-    }
-  } else if (order == "blocks") {
-    // Sorted blocks of 1,000, in a shuffled order.
-    std::vector<int> starts;
-    for (int i = 0; i < kCount; i += 1000) starts.push_back(i);
-    std::shuffle(starts.begin(), starts.end(), random);
-    numbers.clear();
-    for (const int start : starts) {
-      for (int i = start; i < start + 1000; ++i) numbers.push_back(i);
-    }
-  }
+  // Blocks of 1,000.
+  const std::vector<int> numbers = maptest::order(order, kCount, random, 1000);
   const long blocksBefore = liveBlocks;
   {
     std::deque<Account> accounts;
@@ -155,9 +140,7 @@ TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesTheIndexWhenEverySixteenthK
 TEST(LinkIndexVerifyTest, EachKindOfDamageIsFound) {
   std::deque<Account> accounts;
   std::mt19937 random(25);
-  std::vector<int> numbers(4000);
-  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
-  std::shuffle(numbers.begin(), numbers.end(), random);
+  const std::vector<int> numbers = maptest::order("random", 4000, random);
   Map map;
   for (const int i : numbers) map.insert(keyOf(i), &accounts.emplace_back(keyOf(i), i));
   ASSERT_FALSE(map.indexEngaged());
@@ -262,9 +245,7 @@ TEST_F(IndexAllocationTest, FailedInsertionsIntoAFullLeafLeaveTheMapAsItWas) {
 // and keeps answering, and a later removal compacts it.
 TEST_F(IndexAllocationTest, AFailedCompactionLeavesTheIndexAsItWas) {
   std::mt19937 random(27);
-  std::vector<int> numbers(6000);
-  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i);
-  std::shuffle(numbers.begin(), numbers.end(), random);
+  const std::vector<int> numbers = maptest::order("random", 6000, random);
   Map map;
   map.setIndexDepthAllowance(-100);
   for (const int i : numbers) map.insert(keyOf(i), &accounts_.emplace_back(keyOf(i), i));

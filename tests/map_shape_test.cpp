@@ -20,8 +20,11 @@
 #include "account/account.h"
 #include "map/map.h"
 #include "support/map_checker.h"
+#include "tests/map_test_support.h"
 
 namespace {
+
+using maptest::order;
 
 // The plain tree: walks from the root, nothing else.
 class PlainTree {
@@ -93,45 +96,6 @@ std::string keyOf(int i) {
   std::snprintf(text, sizeof text, i % 7 == 0 ? "key%06d-held-in-a-block-of-its-own" : "key%06d",
                 i);
   return text;
-}
-
-// The orders, as sequences of numbers 0 to n - 1.
-std::vector<int> order(const std::string& name, int n, std::mt19937& random) {
-  std::vector<int> numbers(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) numbers[static_cast<std::size_t>(i)] = i;
-  if (name == "descending") {
-    std::reverse(numbers.begin(), numbers.end());
-  } else if (name == "zigzag") {
-    // Alternating ends: 0, n-1, 1, n-2, ...
-    for (int i = 0; i < n; ++i)
-      numbers[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
-  } else if (name == "random") {
-    std::shuffle(numbers.begin(), numbers.end(), random);
-  } else if (name == "noisy") {
-    // Ascending, with one in ten swapped with a neighbour up to 8 away.
-    for (int i = 0; i + 8 < n; ++i) {
-      if (random() % 10 == 0) {
-        std::swap(numbers[static_cast<std::size_t>(i)],
-                  numbers[static_cast<std::size_t>(i) + 1 + random() % 8]);
-      }
-    }
-  } else if (name == "blocks") {
-    // Sorted blocks of 50, in a shuffled order.
-    std::vector<std::vector<int>> blocks;
-    for (int i = 0; i < n; i += 50) {
-      blocks.emplace_back(numbers.begin() + i, numbers.begin() + std::min(n, i + 50));
-    }
-    std::shuffle(blocks.begin(), blocks.end(), random);
-    numbers.clear();
-    for (const auto& block : blocks) numbers.insert(numbers.end(), block.begin(), block.end());
-  } else if (name == "descending-blocks") {
-    // Blocks of 50 ascending within, the blocks descending.
-    numbers.clear();
-    for (int start = (n - 1) / 50 * 50; start >= 0; start -= 50) {
-      for (int i = start; i < std::min(n, start + 50); ++i) numbers.push_back(i);
-    }
-  }
-  return numbers;
 }
 
 struct Case {

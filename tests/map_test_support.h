@@ -4,6 +4,8 @@
 #ifndef BANK_TESTS_MAP_TEST_SUPPORT_H_
 #define BANK_TESTS_MAP_TEST_SUPPORT_H_
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,48 @@ inline std::string shape(const Node* node) {
 }
 
 inline std::string shape(const Map& map) { return shape(map.rootNode()); }
+
+// The orders of insertion that the map's tests share, as sequences of the
+// numbers 0 to n - 1: ascending, descending, zigzag (from each end in
+// turn), random, noisy (ascending with near swaps), blocks (sorted blocks
+// of blockSize numbers, in a shuffled order) and descending-blocks (ascending
+// within, the blocks descending).
+inline std::vector<int> order(const std::string& name, int n, std::mt19937& random,
+                              int blockSize = 50) {
+  std::vector<int> numbers(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) numbers[static_cast<std::size_t>(i)] = i;
+  if (name == "descending") {
+    std::reverse(numbers.begin(), numbers.end());
+  } else if (name == "zigzag") {
+    // Alternating ends: 0, n-1, 1, n-2, ...
+    for (int i = 0; i < n; ++i)
+      numbers[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
+  } else if (name == "random") {
+    std::shuffle(numbers.begin(), numbers.end(), random);
+  } else if (name == "noisy") {
+    // Ascending, with one in ten swapped with a neighbour up to 8 away.
+    for (int i = 0; i + 8 < n; ++i) {
+      if (random() % 10 == 0) {
+        std::swap(numbers[static_cast<std::size_t>(i)],
+                  numbers[static_cast<std::size_t>(i) + 1 + random() % 8]);
+      }
+    }
+  } else if (name == "blocks") {
+    std::vector<std::vector<int>> blocks;
+    for (int i = 0; i < n; i += blockSize) {
+      blocks.emplace_back(numbers.begin() + i, numbers.begin() + std::min(n, i + blockSize));
+    }
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    numbers.clear();
+    for (const auto& block : blocks) numbers.insert(numbers.end(), block.begin(), block.end());
+  } else if (name == "descending-blocks") {
+    numbers.clear();
+    for (int start = (n - 1) / blockSize * blockSize; start >= 0; start -= blockSize) {
+      for (int i = start; i < std::min(n, start + blockSize); ++i) numbers.push_back(i);
+    }
+  }
+  return numbers;
+}
 
 // The entries in listing order.
 inline std::vector<std::pair<std::string, Account*>> entries(const Map& map) {
