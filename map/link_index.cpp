@@ -19,6 +19,13 @@ int splitPoint(int at, int total) {
   return total / 2;
 }
 
+// A new, unfilled T: where mayThrow, std::bad_alloc when out of memory,
+// else nullptr.
+template <typename T>
+T* allocate(bool mayThrow) {
+  return mayThrow ? new T : new (std::nothrow) T;
+}
+
 int order(const SearchKey& key, Link entry, Node* const* rootLink) {
   return compare(key, LinkIndex::nodeOf(entry, rootLink)->key);
 }
@@ -34,24 +41,14 @@ LinkIndex::Stock::~Stock() {
 
 bool LinkIndex::Stock::add(std::size_t leaves, std::size_t branches, bool mayThrow) {
   for (std::size_t i = 0; i < leaves; ++i) {
-    Leaf* leaf = nullptr;
-    if (mayThrow) {
-      leaf = new Leaf;
-    } else {
-      leaf = new (std::nothrow) Leaf;
-      if (leaf == nullptr) return false;
-    }
+    Leaf* const leaf = allocate<Leaf>(mayThrow);
+    if (leaf == nullptr) return false;
     leaf->next = leaves_;
     leaves_ = leaf;
   }
   for (std::size_t i = 0; i < branches; ++i) {
-    Branch* branch = nullptr;
-    if (mayThrow) {
-      branch = new Branch;
-    } else {
-      branch = new (std::nothrow) Branch;
-      if (branch == nullptr) return false;
-    }
+    Branch* const branch = allocate<Branch>(mayThrow);
+    if (branch == nullptr) return false;
     branch->child[0] = branches_;
     branches_ = branch;
   }
