@@ -41,13 +41,13 @@ LinkIndex::Stock::~Stock() {
 
 bool LinkIndex::Stock::add(std::size_t leaves, std::size_t branches, bool mayThrow) {
   for (std::size_t i = 0; i < leaves; ++i) {
-    Leaf* const leaf = allocate<Leaf>(mayThrow);
+    auto* const leaf = allocate<Leaf>(mayThrow);
     if (leaf == nullptr) return false;
     leaf->next = leaves_;
     leaves_ = leaf;
   }
   for (std::size_t i = 0; i < branches; ++i) {
-    Branch* const branch = allocate<Branch>(mayThrow);
+    auto* const branch = allocate<Branch>(mayThrow);
     if (branch == nullptr) return false;
     branch->child[0] = branches_;
     branches_ = branch;
