@@ -47,11 +47,16 @@ bool tellWidth(int terminal, unsigned short columns) {
 
 // The program with standard error on a pseudo-terminal of the given width
 // (0: it tells none), standard input a pipe that the test holds open, and
-// standard output a file or the same terminal.
+// standard output a file or the same terminal. Each read of the command
+// file first waits pauseMilliseconds, so that the run lasts as long as the
+// test needs on any machine.
 class TerminalRun {
  public:
   TerminalRun(const std::string& commandFile, const fs::path& out, bool outputToTerminal,
-              unsigned short columns) {
+              unsigned short columns, int pauseMilliseconds) {
+    const std::string settings[] = {"LD_PRELOAD=" + std::string(READ_FAULT_PRELOAD),
+                                    "BANK_READ_FILE=" + commandFile,
+                                    "BANK_READ_PAUSE_MS=" + std::to_string(pauseMilliseconds)};
     terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0 ||
         !tellWidth(terminal_, columns) || pipe(input_) != 0) {
@@ -67,6 +72,7 @@ class TerminalRun {
       dup2(screen, 2);
       for (const int descriptor : {screen, file, terminal_, input_[0], input_[1]})
         close(descriptor);
+      for (const std::string& entry : settings) putenv(const_cast<char*>(entry.c_str()));
       execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -164,20 +170,19 @@ std::string progressFaults(const std::string& written, std::size_t room) {
 }
 
 TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
-  // Names in ascending order make a chain, which lookups walk deep into;
-  // then many deposits to its first name, each a write of its own line: a
-  // run of a second or so, well past the quarter second before the first
-  // draw on a fast machine too, whose looks at the clock come often
-  // enough under the sanitizers as well.
-  constexpr int kNames = 20000;
+  // Accounts, then many deposits, each a line of its own: some 1.7 MB, at
+  // least seven reads of the command file (a pipe gives less at a time),
+  // each after a pause of a twentieth of a second. So the run lasts well
+  // past the quarter second before the first draw, however fast the
+  // machine.
+  constexpr int kNames = 2000;
   const auto name = [](int i) {
     const std::string digits = std::to_string(i);
     return "n" + std::string(5 - digits.size(), '0') + digits;
   };
   std::string commands;
   for (int i = 0; i < kNames; ++i) commands += "A " + name(i) + " 1\n";
-  for (int i = 0; i < kNames; ++i) commands += "D 2 " + name(i * 7919 % kNames) + "\n";
-  for (int i = 0; i < 15 * kNames; ++i) commands += "D 1 " + name(0) + "\n";
+  for (int i = 0; i < 75 * kNames; ++i) commands += "D 2 " + name(i * 7919 % kNames) + "\n";
   const fs::path file = dir_ / "commands";
   writeFile(file, commands);
   const std::string want = "Enter filename: " + modelCommandOutput(commands) + demonstration();
@@ -198,7 +203,7 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
   };
   for (const auto& c : cases) {
     const fs::path out = dir_ / "out";
-    TerminalRun run(c.commandFile, out, c.outputToTerminal, c.columns);
+    TerminalRun run(c.commandFile, out, c.outputToTerminal, c.columns, 50);
     ASSERT_TRUE(run.started()) << c.label;
     std::thread writer;
     if (c.commandFile == fifo.string()) {

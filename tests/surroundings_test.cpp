@@ -183,10 +183,10 @@ TEST_F(SurroundingsTest, AReadErrorEndsTheCommandPhaseAndSaysWhy) {
       {cut, ENOMEM, "Cannot allocate memory", partWay},
   };
   for (const auto& c : cases) {
-    const std::string inject = "LD_PRELOAD='" + std::string(READ_ERROR_PRELOAD) +
-                               "' BANK_FAIL_READ_FILE='" + file.string() +
-                               "' BANK_FAIL_READ_AFTER=" + std::to_string(c.after) +
-                               " BANK_FAIL_READ_ERRNO=" + std::to_string(c.error);
+    const std::string inject = "LD_PRELOAD='" + std::string(READ_FAULT_PRELOAD) +
+                               "' BANK_READ_FILE='" + file.string() +
+                               "' BANK_READ_FAIL_AFTER=" + std::to_string(c.after) +
+                               " BANK_READ_FAIL_ERRNO=" + std::to_string(c.error);
     const ProgramRun run = runTyping(file.string() + "\n", "true", inject);
     EXPECT_EQ(run.status, 1) << c.reason;
     EXPECT_EQ(run.err,
@@ -212,8 +212,8 @@ TEST_F(SurroundingsTest, AReadErrorKeepsItsReasonWhenALaterWriteFails) {
   const std::string dir = dir_.string();
   writeFile(dir_ / "stdin", file.string() + "\n");
   const std::string command =
-      "(trap '' XFSZ; LD_PRELOAD='" + std::string(READ_ERROR_PRELOAD) + "' BANK_FAIL_READ_FILE='" +
-      file.string() + "' BANK_FAIL_READ_AFTER=20 BANK_FAIL_READ_ERRNO=" + std::to_string(EACCES) +
+      "(trap '' XFSZ; LD_PRELOAD='" + std::string(READ_FAULT_PRELOAD) + "' BANK_READ_FILE='" +
+      file.string() + "' BANK_READ_FAIL_AFTER=20 BANK_READ_FAIL_ERRNO=" + std::to_string(EACCES) +
       " prlimit --fsize=" + std::to_string(before.size()) + " '" + BANK_PROGRAM + "' <'" + dir +
       "/stdin' 2>&1 >'" + dir + "/out'; echo $? >'" + dir + "/status') | cat >'" + dir + "/err'";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -338,8 +338,8 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
   const std::string cannotRead =
       "bank: cannot read command file '" + file.string() + "': Input/output error\n";
   const std::string added = "Inserted Adro with balance of 1, the map has now 1 item(s)\n";
-  const std::string failFirstRead = "BANK_FAIL_READ_AFTER=0";
-  const std::string failLaterRead = "BANK_FAIL_READ_AFTER=9";  // after A Adro 1 and its line end
+  const std::string failFirstRead = "BANK_READ_FAIL_AFTER=0";
+  const std::string failLaterRead = "BANK_READ_FAIL_AFTER=9";  // after A Adro 1 and its line end
   const std::string prompt = "Enter filename: ";
   const TerminalSetting typed{true, true, true};
   const TerminalSetting piped{false, true, true};
@@ -349,7 +349,7 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
     const char* label;
     TerminalSetting setting;
     std::string input;        // typed or piped; Ctrl-D ends a typed one
-    std::string readFailure;  // BANK_FAIL_READ_AFTER=N on the command file, or none
+    std::string readFailure;  // BANK_READ_FAIL_AFTER=N on the command file, or none
     std::string screen;       // the terminal, before the demonstration where it is there
     std::string out;          // standard output, where it is a file
     std::string err;          // standard error, where it is a file
@@ -389,8 +389,8 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
   for (const auto& c : cases) {
     std::vector<std::string> settings;
     if (!c.readFailure.empty()) {
-      settings = {"LD_PRELOAD=" + std::string(READ_ERROR_PRELOAD),
-                  "BANK_FAIL_READ_FILE=" + file.string(), c.readFailure};
+      settings = {"LD_PRELOAD=" + std::string(READ_FAULT_PRELOAD),
+                  "BANK_READ_FILE=" + file.string(), c.readFailure};
     }
     const ScreenedRun run = runOnTerminal(dir_, c.setting, c.input, settings);
     const std::string demonstrated = c.setting.outputShown ? onTerminal(demonstration()) : "";
