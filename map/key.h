@@ -76,7 +76,7 @@ class NodeKey {
   static std::unique_ptr<char[]> blockFor(std::string_view key) {
     if (key.size() <= kInPlace) return nullptr;
     const std::size_t size = key.size();
-    std::unique_ptr<char[]> block(new char[sizeof size + size]);  // NOLINT(*-avoid-c-arrays)
+    std::unique_ptr<char[]> block(new char[sizeof size + size]);
     std::memcpy(block.get(), &size, sizeof size);
     std::memcpy(block.get() + sizeof size, key.data(), size);
     return block;
@@ -84,7 +84,7 @@ class NodeKey {
 
   // Holds key: in place, or in block (from blockFor(key)), which it takes.
   NodeKey(std::string_view key, std::unique_ptr<char[]> block) noexcept
-      : prefix_(keyPrefix(key)) {  // NOLINT(*-member-init): bytes_ and size_ are set below
+      : prefix_(keyPrefix(key)) {  // bytes_ and size_ are set below
     if (block == nullptr) {
       if (!key.empty()) std::memcpy(bytes_, key.data(), key.size());
       size_ = static_cast<std::uint32_t>(key.size());

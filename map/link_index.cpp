@@ -188,7 +188,7 @@ void LinkIndex::insert(const Cursor& at, Link entry, Stock& stock, Node* const* 
     return;
   }
   // The leaf's entries and the new one, split between it and a new leaf.
-  Link all[kLeafSlots + 1];  // NOLINT(*-avoid-c-arrays)
+  Link all[kLeafSlots + 1];
   std::copy(leaf->entries, leaf->entries + at.slot, all);
   all[at.slot] = entry;
   std::copy(leaf->entries + at.slot, leaf->entries + kLeafSlots, all + at.slot + 1);
@@ -226,9 +226,9 @@ void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low, co
       ++branch->count;
       return;
     }
-    void* children[kBranchSlots + 1];      // NOLINT(*-avoid-c-arrays)
-    Leaf* lows[kBranchSlots + 1];          // NOLINT(*-avoid-c-arrays)
-    const Node* firsts[kBranchSlots + 1];  // NOLINT(*-avoid-c-arrays)
+    void* children[kBranchSlots + 1];
+    Leaf* lows[kBranchSlots + 1];
+    const Node* firsts[kBranchSlots + 1];
     std::copy(branch->child, branch->child + place, children);
     std::copy(branch->low, branch->low + place, lows);
     std::copy(branch->first, branch->first + place, firsts);
@@ -397,7 +397,7 @@ bool LinkIndex::verify(Node* const* rootLink) const {
     const Branch* branch;
     int next;
   };
-  Frame frames[kMaxHeight];  // NOLINT(*-avoid-c-arrays)
+  Frame frames[kMaxHeight];
   int depth = 0;
   const Leaf* expectedLeaf = first_;
   const void* node = root_;
@@ -449,7 +449,7 @@ void LinkIndex::release() noexcept {
     Branch* branch;
     int next;
   };
-  Frame frames[kMaxHeight];  // NOLINT(*-avoid-c-arrays)
+  Frame frames[kMaxHeight];
   int depth = 0;
   if (height_ > 0) frames[depth++] = {static_cast<Branch*>(root_), 0};
   while (depth > 0) {

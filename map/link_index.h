@@ -61,23 +61,23 @@ class LinkIndex {
     Leaf* prev;
     Leaf* next;
     int count;
-    Link entries[kLeafSlots];  // NOLINT(*-avoid-c-arrays)
+    Link entries[kLeafSlots];
   };
   struct Branch {
     int count;                  // children
-    void* child[kBranchSlots];  // NOLINT(*-avoid-c-arrays): Branch* or, at the lowest level, Leaf*
-    Leaf* low[kBranchSlots];    // NOLINT(*-avoid-c-arrays): the leftmost leaf under each child
+    void* child[kBranchSlots];  // Branch* or, at the lowest level, Leaf*
+    Leaf* low[kBranchSlots];    // the leftmost leaf under each child
     // The node of each such leaf's first entry, the child's separator: a
     // search reads it with one load where low would take three.
-    const Node* first[kBranchSlots];  // NOLINT(*-avoid-c-arrays)
+    const Node* first[kBranchSlots];
   };
 
   // Where a search ended: the branches passed and the child taken in each,
   // the leaf, and the slot of the key's entry, or of the first entry past
   // the key when it is absent.
   struct Cursor {
-    Branch* branch[kMaxHeight] = {};  // NOLINT(*-avoid-c-arrays)
-    int child[kMaxHeight] = {};       // NOLINT(*-avoid-c-arrays)
+    Branch* branch[kMaxHeight] = {};
+    int child[kMaxHeight] = {};
     Leaf* leaf = nullptr;
     int slot = 0;
     bool found = false;

@@ -410,8 +410,8 @@ void findNodes(const Node** nodes, const SearchKey* keys, std::size_t count) {
 // the random ledger of 3,000,000 commands takes 3.9% more instructions).
 union SearchKeys {
   // Not "= default", which a union of members with constructors deletes.
-  SearchKeys() {}  // NOLINT(*-member-init,modernize-use-equals-default): built one by one
-  SearchKey at[Map::kMaxFindTogether];  // NOLINT(*-avoid-c-arrays)
+  SearchKeys() {}  // NOLINT(modernize-use-equals-default): built one by one
+  SearchKey at[Map::kMaxFindTogether];
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Node {
   const Node* right() const { return child[kRight]; }
 
   // First, so that a child's link is the node's address and the index.
-  Node* child[2] = {nullptr, nullptr};  // NOLINT(*-avoid-c-arrays): indexed by a comparison
+  Node* child[2] = {nullptr, nullptr};  // indexed by a comparison
   Account* value;                       // not owned
   NodeKey key;                          // owned copy
 };
