@@ -47,14 +47,17 @@ run:
 # Installs the program as PREFIX/bin/bank, its manual page as
 # PREFIX/share/man/man1/bank.1, and the examples and the license in
 # PREFIX/share/doc/bank, and records what it put in place for uninstall.
+# Run as root in a user's clone (sudo make install), what it wrote under
+# build/ is given back to the clone's owner (tools/give_build_back.sh).
 install:
-	@$(release_program)
-	@tools/install.sh build/release "$(PREFIX)"
+	@{ $(release_program) && tools/install.sh build/release "$(PREFIX)"; }; \
+	  status=$$?; tools/give_build_back.sh .; exit $$status
 
 # Removes what the install under PREFIX put in place, and the folders that
 # it made; without PREFIX on the command line, the last install's.
 uninstall:
-	@tools/uninstall.sh build/release $(if $(filter command line environment,$(origin PREFIX)),"$(PREFIX)")
+	@tools/uninstall.sh build/release $(if $(filter command line environment,$(origin PREFIX)),"$(PREFIX)"); \
+	  status=$$?; tools/give_build_back.sh .; exit $$status
 
 help:
 	@echo "make run        build the program and run it on FILE (now $(FILE))"
