@@ -175,6 +175,7 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
   // each after a pause of a twentieth of a second. So the run lasts well
   // past the quarter second before the first draw, however fast the
   // machine.
+  constexpr int kPauseMilliseconds = 50;
   constexpr int kNames = 2000;
   const auto name = [](int i) {
     const std::string digits = std::to_string(i);
@@ -203,7 +204,7 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
   };
   for (const auto& c : cases) {
     const fs::path out = dir_ / "out";
-    TerminalRun run(c.commandFile, out, c.outputToTerminal, c.columns, 50);
+    TerminalRun run(c.commandFile, out, c.outputToTerminal, c.columns, kPauseMilliseconds);
     ASSERT_TRUE(run.started()) << c.label;
     std::thread writer;
     if (c.commandFile == fifo.string()) {
