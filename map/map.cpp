@@ -65,15 +65,16 @@ Node* const* findLink(Node* const* link, const SearchKey& key, int* depth = null
 // About one insertion walk in 16 counts its depth against the bound: the
 // others cost no more than a walk (counting every walk costs random
 // ledgers 0.6% instructions, churn 0.9%). The walks that count are picked
-// by the map's size, scattered by Fibonacci hashing (the top four bits of
-// size times 2^32 / phi), so that no periodic order of keys, such as every
-// sixteenth key landing somewhere shallow, can dodge the count: the sizes
-// picked are spread evenly over every residue. Two picked sizes lie 8, 13
-// or 21 apart, so a tree grows at most 21 levels past the bound before the
-// index is engaged.
-bool countsDepth(std::int32_t size) {
-  return (static_cast<std::uint32_t>(size) * 0x9E3779B9U) >> 28U == 0;
-}
+// by their number (the map's insertion walks, counted), scattered by
+// Fibonacci hashing (the top four bits of the number times 2^32 / phi), so
+// that no periodic order of keys, such as every sixteenth key landing
+// somewhere shallow, can dodge the count: the numbers picked are spread
+// evenly over every residue. Two picked numbers lie 8, 13 or 21 apart, and
+// a walk lengthens the tree by one level at most, so a tree grows at most
+// 21 levels past the bound before the index is engaged. (Picked by the
+// map's size instead, a ledger that opens an account for each one it
+// closes, at a size that is never picked, would never engage it.)
+bool countsDepth(std::uint32_t walk) { return (walk * 0x9E3779B9U) >> 28U == 0; }
 
 // A right link that leads back up: the threaded walk below marks, in the
 // right link of each left subtree's greatest node, the link that holds the
@@ -204,7 +205,8 @@ Map::Map(Map&& other) noexcept
       greatestDepth_(std::exchange(other.greatestDepth_, 0)),
       depthAllowance_(other.depthAllowance_),
       walks_(std::exchange(other.walks_, false)),
-      index_(std::move(other.index_)) {}
+      index_(std::move(other.index_)),
+      insertionWalks_(other.insertionWalks_) {}
 
 Map& Map::operator=(Map&& other) noexcept {
   if (this != &other) {
@@ -219,6 +221,7 @@ Map& Map::operator=(Map&& other) noexcept {
     depthAllowance_ = other.depthAllowance_;
     walks_ = std::exchange(other.walks_, false);
     index_ = std::move(other.index_);
+    insertionWalks_ = other.insertionWalks_;
   }
   return *this;
 }
@@ -263,7 +266,7 @@ template <Map::Need need>
     return end.beyond;
   }
   Node* const* link = nullptr;
-  if (countsDepth(count_)) {
+  if (countsDepth(++insertionWalks_)) {
     int depth = 0;
     link = findLink<true>(&root_, key, &depth);
     if (depth + 1 > depthBound()) tooDeep_ = true;

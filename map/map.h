@@ -237,6 +237,7 @@ class Map {
     std::swap(greatestDepth_, other.greatestDepth_);
     std::swap(depthAllowance_, other.depthAllowance_);
     std::swap(walks_, other.walks_);
+    std::swap(insertionWalks_, other.insertionWalks_);
     index_.swap(other.index_);
   }
 
@@ -264,6 +265,9 @@ class Map {
   // or removal that follows it.
   mutable LinkIndex::Cursor cursor_;
   mutable bool tooDeep_ = false;
+  // The insertion walks made from the root, which pick those that count
+  // their depth.
+  mutable std::uint32_t insertionWalks_ = 0;
 };
 
 template <typename MakeValue>

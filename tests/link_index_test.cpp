@@ -132,6 +132,38 @@ TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesTheIndexWhenEverySixteenthK
   EXPECT_TRUE(map.indexEngaged());
 }
 
+// A ledger that opens an account for each one it closes stays at one size.
+// Where each new name lengthens a chain between the map's ends while the
+// names closed are elsewhere, the chain must still engage the index, at
+// whatever size the ledger stays: the walks that measure their depth are
+// not picked by the size. Sixteen sizes in a row, so that no one-in-16
+// pick of sizes can hold them all.
+TEST(IndexEngagementTest, AChainGrowingAtAConstantSizeEngagesTheIndex) {
+  for (int steady = 280; steady < 296; ++steady) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(steady));
+    std::deque<Account> accounts;
+    Map map;
+    const auto add = [&](const std::string& key) {
+      map.insert(key, &accounts.emplace_back(key, 0));
+    };
+    add("a");
+    add("~");                          // the ends: every key below lies between them
+    std::vector<std::string> shallow;  // a random subtree
+    while (map.size() < steady) {
+      shallow.push_back("b" + std::to_string(random()));
+      add(shallow.back());
+    }
+    std::shuffle(shallow.begin(), shallow.end(), random);
+    for (int chained = 0; chained < 200 && !map.indexEngaged(); ++chained) {
+      add("m" + keyOf(chained));  // the chain, one link longer
+      ASSERT_TRUE(map.remove(shallow[static_cast<std::size_t>(chained)]));
+      ASSERT_EQ(map.size(), steady);
+    }
+    EXPECT_TRUE(map.verify()) << steady << " accounts";
+    EXPECT_TRUE(map.indexEngaged()) << steady << " accounts";
+  }
+}
+
 // LinkIndex::verify() on an index of its own, built over a map's links
 // (the map keeps none: its bound is never reached), answers false for each
 // kind of damage that it checks, and true again once it is undone: a
