@@ -13,10 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -58,12 +59,6 @@ bool isTarget(int descriptor) {
          status.st_ino == target().inode;
 }
 
-void pause(long milliseconds) {
-  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buf, std::size_t nbytes) {  // the names of <unistd.h>
@@ -71,7 +66,7 @@ extern "C" ssize_t read(int fd, void* buf, std::size_t nbytes) {  // the names o
   static std::size_t passed = 0;  // bytes of the target read so far
   if (!isTarget(fd)) return next(fd, buf, nbytes);
   const int before = errno;
-  pause(target().pauseMilliseconds);
+  std::this_thread::sleep_for(std::chrono::milliseconds(target().pauseMilliseconds));
   errno = before;
   if (passed >= target().limit) {
     errno = target().error;
