@@ -27,6 +27,9 @@ compile = cmake --build --preset $(1) --parallel $(JOBS)
 release_program = $(if $(wildcard build/release/bank),,echo "bank: building build/release/bank (once, under a minute)";) \
   tools/quietly.sh build/logs/configure-release.log $(call configure,release) && \
   tools/quietly.sh build/logs/build-release.log $(call compile,release) --target bank
+# After a step that may run as root in a user's clone: build/ goes back to
+# the clone's owner, and the step's status is kept.
+give_build_back = status=$$?; tools/give_build_back.sh .; exit $$status
 
 .PHONY: build run install uninstall help deps bench-deps test test-build sanitize lint format \
   format-check tidy cppcheck fuzz bench limits clean
@@ -50,14 +53,13 @@ run:
 # Run as root in a user's clone (sudo make install), what it wrote under
 # build/ is given back to the clone's owner (tools/give_build_back.sh).
 install:
-	@{ $(release_program) && tools/install.sh build/release "$(PREFIX)"; }; \
-	  status=$$?; tools/give_build_back.sh .; exit $$status
+	@{ $(release_program) && tools/install.sh build/release "$(PREFIX)"; }; $(give_build_back)
 
 # Removes what the install under PREFIX put in place, and the folders that
 # it made; without PREFIX on the command line, the last install's.
 uninstall:
 	@tools/uninstall.sh build/release $(if $(filter command line environment,$(origin PREFIX)),"$(PREFIX)"); \
-	  status=$$?; tools/give_build_back.sh .; exit $$status
+	  $(give_build_back)
 
 help:
 	@echo "make run        build the program and run it on FILE (now $(FILE))"
