@@ -1,13 +1,10 @@
 #include "map/link_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
-
-using Leaf = LinkIndex::Leaf;
-using Branch = LinkIndex::Branch;
-using Link = LinkIndex::Link;
 
 // How many of total items (the old ones and one new, at position at) the
 // left node keeps after a split. A new item past the last leaves the left
@@ -26,20 +23,18 @@ T* allocate(bool mayThrow) {
   return mayThrow ? new T : new (std::nothrow) T;
 }
 
-int order(const SearchKey& key, Link entry, Node* const* rootLink) {
-  return compare(key, LinkIndex::nodeOf(entry, rootLink)->key);
-}
-
 }  // namespace
 
-LinkIndex::Stock::~Stock() {
+template <int kLeafSlots, int kBranchSlots>
+LinkIndex<kLeafSlots, kBranchSlots>::Stock::~Stock() {
   while (leaves_ != nullptr) delete std::exchange(leaves_, leaves_->next);
   while (branches_ != nullptr) {
     delete std::exchange(branches_, static_cast<Branch*>(branches_->child[0]));
   }
 }
 
-bool LinkIndex::Stock::add(std::size_t leaves, std::size_t branches, bool mayThrow) {
+template <int kLeafSlots, int kBranchSlots>
+bool LinkIndex<kLeafSlots, kBranchSlots>::Stock::add(std::size_t leaves, std::size_t branches, bool mayThrow) {
   for (std::size_t i = 0; i < leaves; ++i) {
     auto* const leaf = allocate<Leaf>(mayThrow);
     if (leaf == nullptr) return false;
@@ -55,19 +50,32 @@ bool LinkIndex::Stock::add(std::size_t leaves, std::size_t branches, bool mayThr
   return true;
 }
 
-LinkIndex::Leaf* LinkIndex::Stock::takeLeaf() noexcept {
+template <int kLeafSlots, int kBranchSlots>
+typename LinkIndex<kLeafSlots, kBranchSlots>::Leaf* LinkIndex<kLeafSlots, kBranchSlots>::Stock::takeLeaf() noexcept {
   // Precondition: add() gave enough.
   assert(leaves_ != nullptr);
   return std::exchange(leaves_, leaves_->next);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
 }
 
-LinkIndex::Branch* LinkIndex::Stock::takeBranch() noexcept {
+template <int kLeafSlots, int kBranchSlots>
+typename LinkIndex<kLeafSlots, kBranchSlots>::Branch* LinkIndex<kLeafSlots, kBranchSlots>::Stock::takeBranch() noexcept {
   // Precondition: add() gave enough.
   assert(branches_ != nullptr);
   return std::exchange(branches_, static_cast<Branch*>(branches_->child[0]));
 }
 
-LinkIndex::Cursor LinkIndex::search(const SearchKey& key, Node* const* rootLink) const {
+template <int kLeafSlots, int kBranchSlots>
+void LinkIndex<kLeafSlots, kBranchSlots>::moveSlots(Branch* from, int begin, int count, Branch* to, int at) {
+  const auto bytes = static_cast<std::size_t>(count) * sizeof(void*);
+  static_assert(sizeof(void*) == sizeof(Leaf*) && sizeof(void*) == sizeof(const Node*),
+                "the three arrays move by the same bytes");
+  std::memmove(to->child + at, from->child + begin, bytes);
+  std::memmove(to->low + at, from->low + begin, bytes);
+  std::memmove(to->first + at, from->first + begin, bytes);
+}
+
+template <int kLeafSlots, int kBranchSlots>
+typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::search(const SearchKey& key) const {
   // Precondition: there are entries to search.
   assert(engaged());
   Cursor at;
@@ -85,8 +93,8 @@ LinkIndex::Cursor LinkIndex::search(const SearchKey& key, Node* const* rootLink)
         high = middle - 1;
       }
     }
-    at.branch[level] = branch;
-    at.child[level] = low;
+    at.branch_[level] = branch;
+    at.taken_[level] = low;
     node = branch->child[low];
   }
   auto* const leaf = static_cast<Leaf*>(node);
@@ -94,9 +102,9 @@ LinkIndex::Cursor LinkIndex::search(const SearchKey& key, Node* const* rootLink)
   int high = leaf->count;
   while (low < high) {
     const int middle = (low + high) / 2;
-    const int side = order(key, leaf->entries[middle], rootLink);
+    const int side = order(key, leaf->entries[middle]);
     if (side == 0) {
-      at.found = true;
+      at.found_ = true;
       low = middle;
       break;
     }
@@ -106,93 +114,97 @@ LinkIndex::Cursor LinkIndex::search(const SearchKey& key, Node* const* rootLink)
       high = middle;
     }
   }
-  at.leaf = leaf;
-  at.slot = low;
+  at.leaf_ = leaf;
+  at.slot_ = low;
   return at;
 }
 
 // Whether key is the entry at slot of leaf (a leaf of nullptr has none);
 // if so, the finger moves there.
-bool LinkIndex::atFinger(const SearchKey& key, const Leaf* leaf, int slot,
-                         Node* const* rootLink) const {
-  if (leaf == nullptr || order(key, leaf->entries[slot], rootLink) != 0) return false;
+template <int kLeafSlots, int kBranchSlots>
+bool LinkIndex<kLeafSlots, kBranchSlots>::atFinger(const SearchKey& key, const Leaf* leaf, int slot) const {
+  if (leaf == nullptr || order(key, leaf->entries[slot]) != 0) return false;
   fingerLeaf_ = leaf;
   fingerSlot_ = slot;
   return true;
 }
 
-Node* LinkIndex::find(const SearchKey& key, Node* const* rootLink) const {
+template <int kLeafSlots, int kBranchSlots>
+Node* LinkIndex<kLeafSlots, kBranchSlots>::find(const SearchKey& key) const {
   // The entry after the one used last, that one, and the one before it:
   // runs of lookups in either order, and a name looked up twice.
   if (const Leaf* const leaf = fingerLeaf_) {
     const int slot = fingerSlot_;
-    if ((slot + 1 < leaf->count ? atFinger(key, leaf, slot + 1, rootLink)
-                                : atFinger(key, leaf->next, 0, rootLink)) ||
-        atFinger(key, leaf, slot, rootLink) ||
-        (slot > 0 ? atFinger(key, leaf, slot - 1, rootLink)
-                  : leaf->prev != nullptr &&
-                        atFinger(key, leaf->prev, leaf->prev->count - 1, rootLink))) {
-      return nodeOf(fingerLeaf_->entries[fingerSlot_], rootLink);
+    if ((slot + 1 < leaf->count ? atFinger(key, leaf, slot + 1) : atFinger(key, leaf->next, 0)) ||
+        atFinger(key, leaf, slot) ||
+        (slot > 0 ? atFinger(key, leaf, slot - 1)
+                  : leaf->prev != nullptr && atFinger(key, leaf->prev, leaf->prev->count - 1))) {
+      return *linkOf(fingerLeaf_->entries[fingerSlot_]);
     }
   }
-  const Cursor at = search(key, rootLink);
-  if (!at.found) return nullptr;
-  fingerLeaf_ = at.leaf;
-  fingerSlot_ = at.slot;
-  return nodeOf(at.leaf->entries[at.slot], rootLink);
+  const Cursor at = search(key);
+  if (!at.found_) return nullptr;
+  fingerLeaf_ = at.leaf_;
+  fingerSlot_ = at.slot_;
+  return *linkAt(at);
 }
 
-LinkIndex::Neighbour LinkIndex::before(const Cursor& at) {
-  Neighbour result;
-  if (at.slot > 0) {
-    result.entry = at.leaf->entries[at.slot - 1];
-    result.found = true;
-  } else if (const Leaf* prev = at.leaf->prev) {
-    result.entry = prev->entries[prev->count - 1];
-    result.found = true;
-  }
-  return result;
+template <int kLeafSlots, int kBranchSlots>
+Node** LinkIndex<kLeafSlots, kBranchSlots>::linkBefore(const Cursor& at) const {
+  if (at.slot_ > 0) return linkOf(at.leaf_->entries[at.slot_ - 1]);
+  if (const Leaf* prev = at.leaf_->prev) return linkOf(prev->entries[prev->count - 1]);
+  return nullptr;
 }
 
-LinkIndex::Neighbour LinkIndex::after(const Cursor& at) {
-  Neighbour result;
-  if (at.slot < at.leaf->count) {
-    result.entry = at.leaf->entries[at.slot];
-    result.found = true;
-  } else if (const Leaf* next = at.leaf->next) {
-    result.entry = next->entries[0];
-    result.found = true;
-  }
-  return result;
+template <int kLeafSlots, int kBranchSlots>
+Node** LinkIndex<kLeafSlots, kBranchSlots>::linkAfter(const Cursor& at) const {
+  if (at.slot_ < at.leaf_->count) return linkOf(at.leaf_->entries[at.slot_]);
+  if (const Leaf* next = at.leaf_->next) return linkOf(next->entries[0]);
+  return nullptr;
 }
 
-void LinkIndex::reserveFor(const Cursor& at, Stock& stock) const {
-  if (at.leaf->count < kLeafSlots) return;
+template <int kLeafSlots, int kBranchSlots>
+typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::before(const Cursor& at) const {
+  // Precondition: there is an entry before the cursor's slot.
+  assert(at.slot_ > 0 || at.leaf_->prev != nullptr);
+  if (at.slot_ == 0) return search(SearchKey((*linkBefore(at))->key.view()));
+  // The same leaf, so the same branches.
+  Cursor previous = at;
+  --previous.slot_;
+  previous.found_ = true;
+  return previous;
+}
+
+template <int kLeafSlots, int kBranchSlots>
+void LinkIndex<kLeafSlots, kBranchSlots>::reserveFor(const Cursor& at, Stock& stock) const {
+  if (at.leaf_->count < kLeafSlots) return;
   std::size_t branches = 0;
   int level = height_ - 1;
-  for (; level >= 0 && at.branch[level]->count == kBranchSlots; --level) ++branches;
+  for (; level >= 0 && at.branch_[level]->count == kBranchSlots; --level) ++branches;
   if (level < 0) ++branches;  // a new root
   stock.add(1, branches, true);
 }
 
-void LinkIndex::insert(const Cursor& at, Link entry, Stock& stock, Node* const* rootLink) noexcept {
-  Leaf* const leaf = at.leaf;
+template <int kLeafSlots, int kBranchSlots>
+void LinkIndex<kLeafSlots, kBranchSlots>::insert(const Cursor& at, Node** link, Stock& stock) noexcept {
+  Node** const entry = entryOf(link);
+  Leaf* const leaf = at.leaf_;
   ++size_;
   if (leaf->count < kLeafSlots) {
-    std::copy_backward(leaf->entries + at.slot, leaf->entries + leaf->count,
+    std::copy_backward(leaf->entries + at.slot_, leaf->entries + leaf->count,
                        leaf->entries + leaf->count + 1);
-    leaf->entries[at.slot] = entry;
+    leaf->entries[at.slot_] = entry;
     ++leaf->count;
     fingerLeaf_ = leaf;
-    fingerSlot_ = at.slot;
+    fingerSlot_ = at.slot_;
     return;
   }
   // The leaf's entries and the new one, split between it and a new leaf.
-  Link all[kLeafSlots + 1];
-  std::copy(leaf->entries, leaf->entries + at.slot, all);
-  all[at.slot] = entry;
-  std::copy(leaf->entries + at.slot, leaf->entries + kLeafSlots, all + at.slot + 1);
-  const int kept = splitPoint(at.slot, kLeafSlots + 1);
+  Node** all[kLeafRoom + 1];
+  std::copy(leaf->entries, leaf->entries + at.slot_, all);
+  all[at.slot_] = entry;
+  std::copy(leaf->entries + at.slot_, leaf->entries + kLeafSlots, all + at.slot_ + 1);
+  const int kept = splitPoint(at.slot_, kLeafSlots + 1);
   Leaf* const right = stock.takeLeaf();
   bytes_ += sizeof(Leaf);
   std::copy(all, all + kept, leaf->entries);
@@ -203,51 +215,39 @@ void LinkIndex::insert(const Cursor& at, Link entry, Stock& stock, Node* const* 
   right->next = leaf->next;
   (leaf->next != nullptr ? leaf->next->prev : last_) = right;
   leaf->next = right;
-  fingerLeaf_ = at.slot < kept ? leaf : right;
-  fingerSlot_ = at.slot < kept ? at.slot : at.slot - kept;
-  addChild(at, height_ - 1, right, right, nodeOf(right->entries[0], rootLink), stock);
+  fingerLeaf_ = at.slot_ < kept ? leaf : right;
+  fingerSlot_ = at.slot_ < kept ? at.slot_ : at.slot_ - kept;
+  addChild(at, height_ - 1, right, right, nodeOf(right->entries[0]), stock);
 }
 
-void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low, const Node* first,
-                         Stock& stock) noexcept {
+template <int kLeafSlots, int kBranchSlots>
+void LinkIndex<kLeafSlots, kBranchSlots>::addChild(const Cursor& at, int level, void* child, Leaf* low, const Node* first,
+                          Stock& stock) noexcept {
   for (; level >= 0; --level) {
-    Branch* const branch = at.branch[level];
-    const int place = at.child[level] + 1;
+    Branch* const branch = at.branch_[level];
+    const int place = at.taken_[level] + 1;
     if (branch->count < kBranchSlots) {
-      std::copy_backward(branch->child + place, branch->child + branch->count,
-                         branch->child + branch->count + 1);
-      std::copy_backward(branch->low + place, branch->low + branch->count,
-                         branch->low + branch->count + 1);
-      std::copy_backward(branch->first + place, branch->first + branch->count,
-                         branch->first + branch->count + 1);
-      branch->child[place] = child;
-      branch->low[place] = low;
-      branch->first[place] = first;
+      moveSlots(branch, place, branch->count - place, branch, place + 1);
+      putSlot(branch, place, child, low, first);
       ++branch->count;
       return;
     }
-    void* children[kBranchSlots + 1];
-    Leaf* lows[kBranchSlots + 1];
-    const Node* firsts[kBranchSlots + 1];
-    std::copy(branch->child, branch->child + place, children);
-    std::copy(branch->low, branch->low + place, lows);
-    std::copy(branch->first, branch->first + place, firsts);
-    children[place] = child;
-    lows[place] = low;
-    firsts[place] = first;
-    std::copy(branch->child + place, branch->child + kBranchSlots, children + place + 1);
-    std::copy(branch->low + place, branch->low + kBranchSlots, lows + place + 1);
-    std::copy(branch->first + place, branch->first + kBranchSlots, firsts + place + 1);
+    // The branch's children and the new one, split between it and a new
+    // branch: kept stay, the rest move right, and the new one goes to its
+    // side.
     const int kept = splitPoint(place, kBranchSlots + 1);
     Branch* const right = stock.takeBranch();
     bytes_ += sizeof(Branch);
-    std::copy(children, children + kept, branch->child);
-    std::copy(lows, lows + kept, branch->low);
-    std::copy(firsts, firsts + kept, branch->first);
+    if (place < kept) {
+      moveSlots(branch, kept - 1, kBranchSlots - (kept - 1), right, 0);
+      moveSlots(branch, place, kept - 1 - place, branch, place + 1);
+      putSlot(branch, place, child, low, first);
+    } else {
+      moveSlots(branch, kept, place - kept, right, 0);
+      putSlot(right, place - kept, child, low, first);
+      moveSlots(branch, place, kBranchSlots - place, right, place - kept + 1);
+    }
     branch->count = kept;
-    std::copy(children + kept, children + kBranchSlots + 1, right->child);
-    std::copy(lows + kept, lows + kBranchSlots + 1, right->low);
-    std::copy(firsts + kept, firsts + kBranchSlots + 1, right->first);
     right->count = kBranchSlots + 1 - kept;
     child = right;
     low = right->low[0];
@@ -258,33 +258,32 @@ void LinkIndex::addChild(const Cursor& at, int level, void* child, Leaf* low, co
   Branch* const root = stock.takeBranch();
   bytes_ += sizeof(Branch);
   root->count = 2;
-  root->child[0] = root_;
-  root->low[0] = first_;
-  root->first[0] = nullptr;  // child 0 has no separator
-  root->child[1] = child;
-  root->low[1] = low;
-  root->first[1] = first;
+  putSlot(root, 0, root_, first_, nullptr);  // child 0 has no separator
+  putSlot(root, 1, child, low, first);
   root_ = root;
   ++height_;
 }
 
-LinkIndex::Cursor LinkIndex::end() const {
+template <int kLeafSlots, int kBranchSlots>
+typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::end() const {
   // Precondition: there are entries (a branch has children, a leaf entries).
   assert(root_ != nullptr);
   Cursor at;
   void* node = root_;
   for (int level = 0; level < height_; ++level) {
     auto* const branch = static_cast<Branch*>(node);
-    at.branch[level] = branch;
-    at.child[level] = branch->count - 1;  // NOLINT(clang-analyzer-core.NullDereference)
+    at.branch_[level] = branch;
+    at.taken_[level] = branch->count - 1;  // NOLINT(clang-analyzer-core.NullDereference)
     node = branch->child[branch->count - 1];
   }
-  at.leaf = static_cast<Leaf*>(node);
-  at.slot = at.leaf->count;  // NOLINT(clang-analyzer-core.NullDereference)
+  at.leaf_ = static_cast<Leaf*>(node);
+  at.slot_ = at.leaf_->count;  // NOLINT(clang-analyzer-core.NullDereference)
   return at;
 }
 
-void LinkIndex::append(Link entry, Stock& stock, Node* const* rootLink) noexcept {
+template <int kLeafSlots, int kBranchSlots>
+void LinkIndex<kLeafSlots, kBranchSlots>::append(Node** link, Stock& stock) noexcept {
+  Node** const entry = entryOf(link);
   if (root_ == nullptr) {
     Leaf* const leaf = stock.takeLeaf();
     bytes_ += sizeof(Leaf);
@@ -293,7 +292,7 @@ void LinkIndex::append(Link entry, Stock& stock, Node* const* rootLink) noexcept
     root_ = first_ = last_ = leaf;
   }
   Cursor at = end();
-  Leaf* const leaf = at.leaf;
+  Leaf* const leaf = at.leaf_;
   if (leaf->count < kBuiltLeafSlots) {
     leaf->entries[leaf->count++] = entry;
     ++size_;
@@ -308,24 +307,25 @@ void LinkIndex::append(Link entry, Stock& stock, Node* const* rootLink) noexcept
   next->entries[0] = entry;
   leaf->next = last_ = next;
   ++size_;
-  addChild(at, height_ - 1, next, next, nodeOf(entry, rootLink), stock);
+  addChild(at, height_ - 1, next, next, *link, stock);
 }
 
-void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
+template <int kLeafSlots, int kBranchSlots>
+void LinkIndex<kLeafSlots, kBranchSlots>::erase(const Cursor& at) noexcept {
   // Precondition: the cursor is on an entry.
-  assert(at.found && at.slot < at.leaf->count);
+  assert(at.found_ && at.slot_ < at.leaf_->count);
   fingerLeaf_ = nullptr;
   --size_;
-  Leaf* const leaf = at.leaf;
-  std::copy(leaf->entries + at.slot + 1, leaf->entries + leaf->count, leaf->entries + at.slot);
+  Leaf* const leaf = at.leaf_;
+  std::copy(leaf->entries + at.slot_ + 1, leaf->entries + leaf->count, leaf->entries + at.slot_);
   if (--leaf->count > 0) {
     // A new first entry: the separator of the first ancestor that took a
     // child after its first.
-    if (at.slot == 0) {
-      const Node* const separator = nodeOf(leaf->entries[0], rootLink);
+    if (at.slot_ == 0) {
+      const Node* const separator = nodeOf(leaf->entries[0]);
       for (int up = height_ - 1; up >= 0; --up) {
-        at.branch[up]->first[at.child[up]] = separator;
-        if (at.child[up] != 0) break;
+        at.branch_[up]->first[at.taken_[up]] = separator;
+        if (at.taken_[up] != 0) break;
       }
     }
     return;
@@ -337,11 +337,9 @@ void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
   delete leaf;
   bytes_ -= sizeof(Leaf);
   for (int level = height_ - 1; level >= 0; --level) {
-    Branch* const branch = at.branch[level];
-    const int place = at.child[level];
-    std::copy(branch->child + place + 1, branch->child + branch->count, branch->child + place);
-    std::copy(branch->low + place + 1, branch->low + branch->count, branch->low + place);
-    std::copy(branch->first + place + 1, branch->first + branch->count, branch->first + place);
+    Branch* const branch = at.branch_[level];
+    const int place = at.taken_[level];
+    moveSlots(branch, place + 1, branch->count - place - 1, branch, place);
     if (--branch->count > 0) {
       if (place == 0) {
         // The branch's leftmost leaf changed: so did each ancestor's
@@ -349,9 +347,9 @@ void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
         Leaf* const low = branch->low[0];
         const Node* const separator = branch->first[0];
         for (int up = level - 1; up >= 0; --up) {
-          at.branch[up]->low[at.child[up]] = low;
-          at.branch[up]->first[at.child[up]] = separator;
-          if (at.child[up] != 0) break;
+          at.branch_[up]->low[at.taken_[up]] = low;
+          at.branch_[up]->first[at.taken_[up]] = separator;
+          if (at.taken_[up] != 0) break;
         }
       }
       return;
@@ -363,11 +361,13 @@ void LinkIndex::erase(const Cursor& at, Node* const* rootLink) noexcept {
   height_ = 0;
 }
 
-std::size_t LinkIndex::leavesFor(std::size_t count) {
+template <int kLeafSlots, int kBranchSlots>
+std::size_t LinkIndex<kLeafSlots, kBranchSlots>::leavesFor(std::size_t count) {
   return (count + kBuiltLeafSlots - 1) / kBuiltLeafSlots;
 }
 
-std::size_t LinkIndex::branchesFor(std::size_t leaves) {
+template <int kLeafSlots, int kBranchSlots>
+std::size_t LinkIndex<kLeafSlots, kBranchSlots>::branchesFor(std::size_t leaves) {
   std::size_t total = 0;
   for (std::size_t level = leaves; level > 1;) {
     level = (level + kBranchSlots - 1) / kBranchSlots;
@@ -376,16 +376,19 @@ std::size_t LinkIndex::branchesFor(std::size_t leaves) {
   return total;
 }
 
-LinkIndex LinkIndex::compacted(Node* const* rootLink) const noexcept {
-  LinkIndex dense;
+template <int kLeafSlots, int kBranchSlots>
+bool LinkIndex<kLeafSlots, kBranchSlots>::compactInto(LinkIndex& target) const noexcept {
+  // Precondition: an empty index of the same tree.
+  assert(!target.engaged() && target.rootLink_ == rootLink_);
   Stock stock;
   const std::size_t leaves = leavesFor(size_);
-  if (!stock.add(leaves, branchesFor(leaves), false)) return dense;
-  forEach([&dense, &stock, rootLink](Link entry) { dense.append(entry, stock, rootLink); });
-  return dense;
+  if (!stock.add(leaves, branchesFor(leaves), false)) return false;
+  forEach([&target, &stock](Node** link) { target.append(link, stock); });
+  return true;
 }
 
-bool LinkIndex::verify(Node* const* rootLink) const {
+template <int kLeafSlots, int kBranchSlots>
+bool LinkIndex<kLeafSlots, kBranchSlots>::verify() const {
   if (root_ == nullptr) {
     return size_ == 0 && bytes_ == 0 && first_ == nullptr && last_ == nullptr && height_ == 0;
   }
@@ -397,7 +400,7 @@ bool LinkIndex::verify(Node* const* rootLink) const {
     const Branch* branch;
     int next;
   };
-  Frame frames[kMaxHeight];
+  Frame frames[Cursor::kLevels];
   int depth = 0;
   const Leaf* expectedLeaf = first_;
   const void* node = root_;
@@ -420,8 +423,7 @@ bool LinkIndex::verify(Node* const* rootLink) const {
     Frame& frame = frames[depth - 1];
     // The leftmost leaf under the child is the next leaf in the chain.
     if (frame.branch->low[frame.next] != expectedLeaf) return false;
-    if (frame.next > 0 &&
-        frame.branch->first[frame.next] != nodeOf(expectedLeaf->entries[0], rootLink)) {
+    if (frame.next > 0 && frame.branch->first[frame.next] != nodeOf(expectedLeaf->entries[0])) {
       return false;
     }
     node = frame.branch->child[frame.next++];
@@ -433,7 +435,7 @@ bool LinkIndex::verify(Node* const* rootLink) const {
   for (const Leaf* leaf = first_; leaf != nullptr; previous = leaf, leaf = leaf->next) {
     if (leaf->prev != previous) return false;
     for (int i = 0; i < leaf->count; ++i) {
-      const Node* const current = nodeOf(leaf->entries[i], rootLink);
+      const Node* const current = nodeOf(leaf->entries[i]);
       if (current == nullptr) return false;
       if (previousNode != nullptr && !(previousNode->key.view() < current->key.view()))
         return false;
@@ -443,13 +445,14 @@ bool LinkIndex::verify(Node* const* rootLink) const {
   return previous == last_;
 }
 
-void LinkIndex::release() noexcept {
+template <int kLeafSlots, int kBranchSlots>
+void LinkIndex<kLeafSlots, kBranchSlots>::release() noexcept {
   // The branches depth first, a frame a level; the leaves by their chain.
   struct Frame {
     Branch* branch;
     int next;
   };
-  Frame frames[kMaxHeight];
+  Frame frames[Cursor::kLevels];
   int depth = 0;
   if (height_ > 0) frames[depth++] = {static_cast<Branch*>(root_), 0};
   while (depth > 0) {
@@ -470,3 +473,7 @@ void LinkIndex::release() noexcept {
   size_ = 0;
   bytes_ = 0;
 }
+
+// The indexes that the map and its tests use (map/link_index.h).
+template class LinkIndex<61, 32>;
+template class LinkIndex<6, 4>;

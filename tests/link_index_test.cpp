@@ -28,6 +28,15 @@
 #include "support/map_checker.h"
 #include "tests/map_test_support.h"
 
+// Reaches inside the index's cursors, to damage what they point at.
+class LinkIndexTestAccess {
+ public:
+  static auto* leaf(const MapIndex::Cursor& at) { return at.leaf_; }
+  static int slot(const MapIndex::Cursor& at) { return at.slot_; }
+  static auto* branch(const MapIndex::Cursor& at, int level) { return at.branch_[level]; }
+  static int taken(const MapIndex::Cursor& at, int level) { return at.taken_[level]; }
+};
+
 namespace {
 
 std::string keyOf(int i) {
@@ -170,64 +179,64 @@ TEST(IndexEngagementTest, AChainGrowingAtAConstantSizeEngagesTheIndex) {
 // leaf's count, two entries out of order, a branch's separator and
 // leftmost leaf, and a leaf's link back.
 TEST(LinkIndexVerifyTest, EachKindOfDamageIsFound) {
+  using Access = LinkIndexTestAccess;
   std::deque<Account> accounts;
   std::mt19937 random(25);
   const std::vector<int> numbers = maptest::order("random", 4000, random);
   Map map;
   for (const int i : numbers) map.insert(keyOf(i), &accounts.emplace_back(keyOf(i), i));
   ASSERT_FALSE(map.indexEngaged());
-  // The links in key order (the root's as nullptr), by a walk with a stack.
+  // The links in key order, by a walk with a stack.
   Node* root = const_cast<Node*>(map.rootNode());
-  Node* const* const rootLink = &root;
-  std::vector<LinkIndex::Link> links;
-  std::vector<LinkIndex::Link> pending;
-  LinkIndex::Link link = &root;
+  std::vector<Node**> links;
+  std::vector<Node**> pending;
+  Node** link = &root;
   while (*link != nullptr || !pending.empty()) {
     for (; *link != nullptr; link = &(*link)->child[Node::kLeft]) pending.push_back(link);
     link = pending.back();
     pending.pop_back();
-    links.push_back(link == &root ? nullptr : link);
+    links.push_back(link);
     link = &(*link)->child[Node::kRight];
   }
-  LinkIndex index;
-  LinkIndex::Stock stock;
-  const std::size_t leaves = LinkIndex::leavesFor(links.size());
-  stock.add(leaves, LinkIndex::branchesFor(leaves), true);
-  for (const LinkIndex::Link entry : links) index.append(entry, stock, rootLink);
+  MapIndex index(&root);
+  index.build(links.size(), [&links](auto visit) {
+    for (Node** const each : links) visit(each);
+  });
   ASSERT_EQ(index.size(), links.size());
-  ASSERT_TRUE(index.verify(rootLink));
+  ASSERT_TRUE(index.verify());
   // A key in the third leaf of the second lowest branch: below branches
   // that took a child after their first.
-  const LinkIndex::Cursor at =
-      index.search(SearchKey(keyOf(LinkIndex::kBuiltLeafSlots * 34 + 5)), rootLink);
-  ASSERT_TRUE(at.found);
-  ASSERT_GE(at.slot, 1);
-  LinkIndex::Leaf* const leaf = at.leaf;
-  LinkIndex::Branch* const branch = at.branch[1];
-  const int child = at.child[1];
+  const MapIndex::Cursor at =
+      index.search(SearchKey(keyOf(MapIndex::kBuiltLeafSlots * 34 + 5)));
+  ASSERT_TRUE(at.found());
+  auto& leaf = *Access::leaf(at);
+  const int slot = Access::slot(at);
+  ASSERT_GE(slot, 1);
+  auto& branch = *Access::branch(at, 1);
+  const int child = Access::taken(at, 1);
   ASSERT_GE(child, 1);
-  ASSERT_GE(at.child[0], 1);
+  ASSERT_GE(Access::taken(at, 0), 1);
 
-  --leaf->count;
-  EXPECT_FALSE(index.verify(rootLink)) << "a leaf's count";
-  ++leaf->count;
-  ASSERT_TRUE(index.verify(rootLink));
-  std::swap(leaf->entries[at.slot - 1], leaf->entries[at.slot]);
-  EXPECT_FALSE(index.verify(rootLink)) << "entries out of order";
-  std::swap(leaf->entries[at.slot - 1], leaf->entries[at.slot]);
-  ASSERT_TRUE(index.verify(rootLink));
-  const Node* const separator = std::exchange(branch->first[child], branch->first[child - 1]);
-  EXPECT_FALSE(index.verify(rootLink)) << "a separator";
-  branch->first[child] = separator;
-  ASSERT_TRUE(index.verify(rootLink));
-  LinkIndex::Leaf* const low = std::exchange(branch->low[child], branch->low[child - 1]);
-  EXPECT_FALSE(index.verify(rootLink)) << "a leftmost leaf";
-  branch->low[child] = low;
-  ASSERT_TRUE(index.verify(rootLink));
-  LinkIndex::Leaf* const prev = std::exchange(leaf->prev, nullptr);
-  EXPECT_FALSE(index.verify(rootLink)) << "a leaf's link back";
-  leaf->prev = prev;
-  ASSERT_TRUE(index.verify(rootLink));
+  --leaf.count;
+  EXPECT_FALSE(index.verify()) << "a leaf's count";
+  ++leaf.count;
+  ASSERT_TRUE(index.verify());
+  std::swap(leaf.entries[slot - 1], leaf.entries[slot]);
+  EXPECT_FALSE(index.verify()) << "entries out of order";
+  std::swap(leaf.entries[slot - 1], leaf.entries[slot]);
+  ASSERT_TRUE(index.verify());
+  const Node* const separator = std::exchange(branch.first[child], branch.first[child - 1]);
+  EXPECT_FALSE(index.verify()) << "a separator";
+  branch.first[child] = separator;
+  ASSERT_TRUE(index.verify());
+  auto* const low = std::exchange(branch.low[child], branch.low[child - 1]);
+  EXPECT_FALSE(index.verify()) << "a leftmost leaf";
+  branch.low[child] = low;
+  ASSERT_TRUE(index.verify());
+  auto* const prev = std::exchange(leaf.prev, nullptr);
+  EXPECT_FALSE(index.verify()) << "a leaf's link back";
+  leaf.prev = prev;
+  ASSERT_TRUE(index.verify());
 }
 
 class IndexAllocationTest : public ::testing::Test {
