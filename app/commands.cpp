@@ -87,7 +87,7 @@ void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& pr
   Command command;
   long done = 0;
   while (reader.next(command)) {
-    if (command.readable && hasName(command) && ledger.size() >= findTogetherFrom) {
+    if (command.readable && hasName(command) && ledger.findsTogetherFaster(findTogetherFrom)) {
       executeRun(command, reader, ledger, out, progress, done);
       continue;
     }

@@ -22,11 +22,6 @@
 #include "io/file_input.h"
 #include "io/line_writer.h"
 
-// The ledger size from which runs of commands are found together: a map
-// whose nodes (64 bytes each) outgrow the per-core caches. Below it the
-// nodes are at hand, and runs would only cost instructions.
-constexpr std::int32_t kFindTogetherFrom = 1 << 14;
-
 // Executes one command and writes its outcome; a command whose operands
 // could not be read is not executed, and says so, naming its line.
 void execute(const Command& command, Ledger& ledger, LineWriter& out);
@@ -34,7 +29,8 @@ void execute(const Command& command, Ledger& ledger, LineWriter& out);
 // Reads and executes the commands of input until no further command letter
 // can be read, telling progress of each.
 //
-// Finding together: in a ledger of findTogetherFrom entries or more, a
+// Finding together: where the ledger finds names faster together
+// (Ledger::findsTogetherFaster(findTogetherFrom), the map's own rule), a
 // command with a name (A, D, W or R) starts a run: up to
 // Ledger::kMaxFindTogether commands in all, the others read from the text
 // already in the window (the loop never waits for more input to make a run
@@ -47,10 +43,10 @@ void execute(const Command& command, Ledger& ledger, LineWriter& out);
 // read meanwhile, every command read before the program waits for input is
 // executed before it waits.
 void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& progress,
-                 std::int32_t findTogetherFrom = kFindTogetherFrom);
+                 std::int32_t findTogetherFrom = Ledger::kFindTogetherFrom);
 // The same, with no progress shown.
 void runCommands(FileInput& input, Ledger& ledger, LineWriter& out,
-                 std::int32_t findTogetherFrom = kFindTogetherFrom);
+                 std::int32_t findTogetherFrom = Ledger::kFindTogetherFrom);
 
 // Each command's outcome, written through out.
 namespace outcome {

@@ -29,6 +29,7 @@
 class Ledger {
  public:
   static constexpr std::size_t kMaxFindTogether = Map::kMaxFindTogether;
+  static constexpr std::int32_t kFindTogetherFrom = Map::kFindTogetherFrom;
 
   Ledger() = default;
   Ledger(const Ledger&) = delete;
@@ -59,6 +60,12 @@ class Ledger {
   // Requires: count <= kMaxFindTogether.
   void findEach(const std::string_view* names, Account** accounts, std::size_t count) const {
     map_.findEach(names, accounts, count);
+  }
+  // Whether findEach() is faster than find() name by name (the map's rule,
+  // Map::findsTogetherFaster(); from, for tests, the size from which a
+  // walked map counts as large).
+  bool findsTogetherFaster(std::int32_t from = kFindTogetherFrom) const {
+    return map_.findsTogetherFaster(from);
   }
 
   std::int32_t size() const { return map_.size(); }

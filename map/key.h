@@ -13,11 +13,11 @@
 //   1. The keys' bytes 0 to 7 as one number each, most significant first
 //      and zero-filled (keyWord(key, 0), the prefix): where the numbers
 //      differ, they order as the keys do. Both sides hold it in place.
-//   2. Bytes 8 to 15 alike (keyWord(key, 8)): without this stage, ids that
-//      share their first eight bytes cost +18% (prefixed).
+//   2. Bytes 8 to 15 alike (keyWord(key, 8)): ids that share their first
+//      eight bytes are told apart without a call.
 //   3. Bytes 16 to 39, eight at a time, then the lengths; longer common
-//      beginnings go to std::string_view::compare. With compare() in place
-//      of this stage: random +15%, prefixed +9%.
+//      beginnings go to std::string_view::compare, which costs a call and
+//      a loop where this stage costs a few loads.
 // Where two zero-filled words are equal but the keys are not (one key
 // ends inside the word, or has zero bytes there), the later stages decide.
 //

@@ -121,7 +121,10 @@ class BasicMap {
   // Whether findEach() is faster than find() one key at a time; from:
   // the size from which it counts a walked map as large (for tests).
   bool findsTogetherFaster(std::int32_t from = kFindTogetherFrom) const {
-    return walks_ && count_ >= from;
+    // Both tests, with no branch between them: the command loop asks this
+    // of every command, and a branch here costs it more than the test
+    // (bench/README.md).
+    return (static_cast<int>(walks_) & static_cast<int>(count_ >= from)) != 0;
   }
   // values[i] = find(keys[i]) for each of the count keys.
   // Requires: count <= kMaxFindTogether.

@@ -19,7 +19,7 @@
 struct Reading {
   std::size_t chunk = 0;                        // bytes a read at the most; 0: as many as fit
   std::size_t capacity = FileInput::kCapacity;  // the window's first size
-  std::int32_t findTogetherFrom = kFindTogetherFrom;
+  std::int32_t findTogetherFrom = Ledger::kFindTogetherFrom;
 };
 
 // Runs the commands of input against a fresh map; returns their output.

@@ -245,7 +245,7 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
        "D\n1\nn1\nW\r\n2\r\n\nn2\nR\nn3\nA\nn4\n5\nD 1\nn5\nA n9 bad\n"},
   };
   std::string large;
-  for (int i = 0; i < kFindTogetherFrom; ++i) {
+  for (int i = 0; i < Ledger::kFindTogetherFrom; ++i) {
     large += "A m" + std::to_string(i) + " 1\n";
   }
   for (const auto& c : cases) {
