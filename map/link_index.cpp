@@ -20,6 +20,7 @@ int splitPoint(int at, int total) {
 // else nullptr.
 template <typename T>
 T* allocate(bool mayThrow) {
+  // cppcheck-suppress duplicateExpressionTernary ; the second new does not throw
   return mayThrow ? new T : new (std::nothrow) T;
 }
 
@@ -34,7 +35,8 @@ LinkIndex<kLeafSlots, kBranchSlots>::Stock::~Stock() {
 }
 
 template <int kLeafSlots, int kBranchSlots>
-bool LinkIndex<kLeafSlots, kBranchSlots>::Stock::add(std::size_t leaves, std::size_t branches, bool mayThrow) {
+bool LinkIndex<kLeafSlots, kBranchSlots>::Stock::add(std::size_t leaves, std::size_t branches,
+                                                     bool mayThrow) {
   for (std::size_t i = 0; i < leaves; ++i) {
     auto* const leaf = allocate<Leaf>(mayThrow);
     if (leaf == nullptr) return false;
@@ -51,31 +53,35 @@ bool LinkIndex<kLeafSlots, kBranchSlots>::Stock::add(std::size_t leaves, std::si
 }
 
 template <int kLeafSlots, int kBranchSlots>
-typename LinkIndex<kLeafSlots, kBranchSlots>::Leaf* LinkIndex<kLeafSlots, kBranchSlots>::Stock::takeLeaf() noexcept {
+typename LinkIndex<kLeafSlots, kBranchSlots>::Leaf*
+LinkIndex<kLeafSlots, kBranchSlots>::Stock::takeLeaf() noexcept {
   // Precondition: add() gave enough.
   assert(leaves_ != nullptr);
   return std::exchange(leaves_, leaves_->next);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
 }
 
 template <int kLeafSlots, int kBranchSlots>
-typename LinkIndex<kLeafSlots, kBranchSlots>::Branch* LinkIndex<kLeafSlots, kBranchSlots>::Stock::takeBranch() noexcept {
+typename LinkIndex<kLeafSlots, kBranchSlots>::Branch*
+LinkIndex<kLeafSlots, kBranchSlots>::Stock::takeBranch() noexcept {
   // Precondition: add() gave enough.
   assert(branches_ != nullptr);
   return std::exchange(branches_, static_cast<Branch*>(branches_->child[0]));
 }
 
 template <int kLeafSlots, int kBranchSlots>
-void LinkIndex<kLeafSlots, kBranchSlots>::moveSlots(Branch* from, int begin, int count, Branch* to, int at) {
-  const auto bytes = static_cast<std::size_t>(count) * sizeof(void*);
+void LinkIndex<kLeafSlots, kBranchSlots>::moveSlots(Branch* from, int begin, int count, Branch* to,
+                                                    int at) {
+  const auto moved = static_cast<std::size_t>(count) * sizeof(void*);
   static_assert(sizeof(void*) == sizeof(Leaf*) && sizeof(void*) == sizeof(const Node*),
                 "the three arrays move by the same bytes");
-  std::memmove(to->child + at, from->child + begin, bytes);
-  std::memmove(to->low + at, from->low + begin, bytes);
-  std::memmove(to->first + at, from->first + begin, bytes);
+  std::memmove(to->child + at, from->child + begin, moved);
+  std::memmove(to->low + at, from->low + begin, moved);
+  std::memmove(to->first + at, from->first + begin, moved);
 }
 
 template <int kLeafSlots, int kBranchSlots>
-typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::search(const SearchKey& key) const {
+typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::search(
+    const SearchKey& key) const {
   // Precondition: there are entries to search.
   assert(engaged());
   Cursor at;
@@ -122,7 +128,8 @@ typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBran
 // Whether key is the entry at slot of leaf (a leaf of nullptr has none);
 // if so, the finger moves there.
 template <int kLeafSlots, int kBranchSlots>
-bool LinkIndex<kLeafSlots, kBranchSlots>::atFinger(const SearchKey& key, const Leaf* leaf, int slot) const {
+bool LinkIndex<kLeafSlots, kBranchSlots>::atFinger(const SearchKey& key, const Leaf* leaf,
+                                                   int slot) const {
   if (leaf == nullptr || order(key, leaf->entries[slot]) != 0) return false;
   fingerLeaf_ = leaf;
   fingerSlot_ = slot;
@@ -164,7 +171,8 @@ Node** LinkIndex<kLeafSlots, kBranchSlots>::linkAfter(const Cursor& at) const {
 }
 
 template <int kLeafSlots, int kBranchSlots>
-typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::before(const Cursor& at) const {
+typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::before(
+    const Cursor& at) const {
   // Precondition: there is an entry before the cursor's slot.
   assert(at.slot_ > 0 || at.leaf_->prev != nullptr);
   if (at.slot_ == 0) return search(SearchKey((*linkBefore(at))->key.view()));
@@ -186,7 +194,8 @@ void LinkIndex<kLeafSlots, kBranchSlots>::reserveFor(const Cursor& at, Stock& st
 }
 
 template <int kLeafSlots, int kBranchSlots>
-void LinkIndex<kLeafSlots, kBranchSlots>::insert(const Cursor& at, Node** link, Stock& stock) noexcept {
+void LinkIndex<kLeafSlots, kBranchSlots>::insert(const Cursor& at, Node** link,
+                                                 Stock& stock) noexcept {
   Node** const entry = entryOf(link);
   Leaf* const leaf = at.leaf_;
   ++size_;
@@ -221,8 +230,9 @@ void LinkIndex<kLeafSlots, kBranchSlots>::insert(const Cursor& at, Node** link, 
 }
 
 template <int kLeafSlots, int kBranchSlots>
-void LinkIndex<kLeafSlots, kBranchSlots>::addChild(const Cursor& at, int level, void* child, Leaf* low, const Node* first,
-                          Stock& stock) noexcept {
+void LinkIndex<kLeafSlots, kBranchSlots>::addChild(const Cursor& at, int level, void* child,
+                                                   Leaf* low, const Node* first,
+                                                   Stock& stock) noexcept {
   for (; level >= 0; --level) {
     Branch* const branch = at.branch_[level];
     const int place = at.taken_[level] + 1;
@@ -265,7 +275,8 @@ void LinkIndex<kLeafSlots, kBranchSlots>::addChild(const Cursor& at, int level, 
 }
 
 template <int kLeafSlots, int kBranchSlots>
-typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::end() const {
+typename LinkIndex<kLeafSlots, kBranchSlots>::Cursor LinkIndex<kLeafSlots, kBranchSlots>::end()
+    const {
   // Precondition: there are entries (a branch has children, a leaf entries).
   assert(root_ != nullptr);
   Cursor at;

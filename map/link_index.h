@@ -85,7 +85,7 @@ class LinkIndex {
   // The children in three parallel arrays, moved together by putSlot()
   // and moveSlots() only.
   struct Branch {
-    int count;                  // children
+    int count;                 // children
     void* child[kBranchRoom];  // Branch* or, at the lowest level, Leaf*
     Leaf* low[kBranchRoom];    // the leftmost leaf under each child
     // The node of each such leaf's first entry, the child's separator: a
@@ -253,7 +253,7 @@ class LinkIndex {
   static std::size_t leavesFor(std::size_t count);
   static std::size_t branchesFor(std::size_t leaves);
 
-  Node** rootLink_;  // set once, at construction
+  Node** rootLink_;       // set once, at construction
   void* root_ = nullptr;  // a Leaf where height_ is 0, else a Branch
   int height_ = 0;        // the levels of branches
   Leaf* first_ = nullptr;

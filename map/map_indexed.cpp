@@ -53,8 +53,7 @@ Account* BasicMap<Index>::findIndexed(const SearchKey& key) const {
 }
 
 template <typename Index>
-[[gnu::noinline]] bool BasicMap<Index>::insertIndexed(std::string_view name,
-                                                      ValueMaker makeValue) {
+[[gnu::noinline]] bool BasicMap<Index>::insertIndexed(std::string_view name, ValueMaker makeValue) {
   const SearchKey key(name);
   if (matchEnds(key).equal != nullptr) return false;
   const typename Index::Cursor at = index_.search(key);
@@ -99,8 +98,7 @@ Account* BasicMap<Index>::takeIndexed(const SearchKey& key) {
 }
 
 template <typename Index>
-[[gnu::noinline]] bool BasicMap<Index>::insertEngaging(std::string_view key,
-                                                       ValueMaker makeValue) {
+[[gnu::noinline]] bool BasicMap<Index>::insertEngaging(std::string_view key, ValueMaker makeValue) {
   buildIndex();
   return insertIndexed(key, makeValue);
 }
@@ -134,17 +132,19 @@ bool BasicMap<Index>::indexHolds(const std::vector<Node* const*>& inOrder) const
 
 // The members defined here, for the program's map and the tests' small-index
 // one (map/map.cpp instantiates the class with the others).
-template Account* Map::findIndexed(const SearchKey&) const;
-template bool Map::insertIndexed(std::string_view, ValueMaker);
-template Account* Map::takeIndexed(const SearchKey&);
-template bool Map::insertEngaging(std::string_view, ValueMaker);
-template void Map::buildIndex();
-template void Map::compactIndex() noexcept;
-template bool Map::indexHolds(const std::vector<Node* const*>&) const;
-template Account* SmallIndexMap::findIndexed(const SearchKey&) const;
-template bool SmallIndexMap::insertIndexed(std::string_view, ValueMaker);
-template Account* SmallIndexMap::takeIndexed(const SearchKey&);
-template bool SmallIndexMap::insertEngaging(std::string_view, ValueMaker);
-template void SmallIndexMap::buildIndex();
-template void SmallIndexMap::compactIndex() noexcept;
-template bool SmallIndexMap::indexHolds(const std::vector<Node* const*>&) const;
+template Account* BasicMap<MapIndex>::findIndexed(const SearchKey&) const;
+template bool BasicMap<MapIndex>::insertIndexed(std::string_view, BasicMap<MapIndex>::ValueMaker);
+template Account* BasicMap<MapIndex>::takeIndexed(const SearchKey&);
+template bool BasicMap<MapIndex>::insertEngaging(std::string_view, BasicMap<MapIndex>::ValueMaker);
+template void BasicMap<MapIndex>::buildIndex();
+template void BasicMap<MapIndex>::compactIndex() noexcept;
+template bool BasicMap<MapIndex>::indexHolds(const std::vector<Node* const*>&) const;
+template Account* BasicMap<SmallIndex>::findIndexed(const SearchKey&) const;
+template bool BasicMap<SmallIndex>::insertIndexed(std::string_view,
+                                                  BasicMap<SmallIndex>::ValueMaker);
+template Account* BasicMap<SmallIndex>::takeIndexed(const SearchKey&);
+template bool BasicMap<SmallIndex>::insertEngaging(std::string_view,
+                                                   BasicMap<SmallIndex>::ValueMaker);
+template void BasicMap<SmallIndex>::buildIndex();
+template void BasicMap<SmallIndex>::compactIndex() noexcept;
+template bool BasicMap<SmallIndex>::indexHolds(const std::vector<Node* const*>&) const;

@@ -206,8 +206,7 @@ TEST(LinkIndexVerifyTest, EachKindOfDamageIsFound) {
   ASSERT_TRUE(index.verify());
   // A key in the third leaf of the second lowest branch: below branches
   // that took a child after their first.
-  const MapIndex::Cursor at =
-      index.search(SearchKey(keyOf(MapIndex::kBuiltLeafSlots * 34 + 5)));
+  const MapIndex::Cursor at = index.search(SearchKey(keyOf(MapIndex::kBuiltLeafSlots * 34 + 5)));
   ASSERT_TRUE(at.found());
   auto& leaf = *Access::leaf(at);
   const int slot = Access::slot(at);
