@@ -60,6 +60,7 @@ void SlabStore::addSlab() {
   auto* const start = static_cast<unsigned char*>(memory);
   unsigned char* const end = start + bytes / slotSize_ * slotSize_;
   slabs_ = new (memory) SlabHeader{slabs_, end, alignment};
+  slot_marks::offLimits(start + slotSize_, static_cast<std::size_t>(end - start) - slotSize_);
   unused_ = start + slotSize_;
   unusedEnd_ = end;
   heldBytes_ += bytes;
@@ -69,6 +70,9 @@ void SlabStore::addSlab() {
 void SlabStore::releaseSlabs() noexcept {
   while (slabs_ != nullptr) {
     SlabHeader* const slab = std::exchange(slabs_, slabs_->previous);
+    // Whole again for the allocator, which marks freed memory its own way.
+    slot_marks::open(slab,
+                     static_cast<std::size_t>(slab->end - reinterpret_cast<unsigned char*>(slab)));
     ::operator delete (slab, std::align_val_t{slab->alignment});
   }
   free_ = 0;

@@ -4,7 +4,9 @@
 // once before the demonstration (so the screen is clear while the program
 // waits for its final character) and nothing written after, and never
 // shown when standard output is the terminal too or the command file is a
-// pipe. Standard output is the same in every case. And the line itself,
+// pipe. Standard output is the same in every case, and the count of
+// commands done keeps up with the share read, also in a ledger large enough
+// that names are found together. And the line itself,
 // drawn by a Progress in this process: its pace, measured by waits of the
 // test's own, its share, how it is shortened to fit the terminal's width,
 // and what it leaves on the screen.
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -29,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/commands.h"
 #include "io/file_input.h"
 #include "support/command_model.h"
 #include "tests/program_run.h"
@@ -232,6 +236,73 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
       EXPECT_TRUE(readFile(out) == want) << c.label << ": standard output differs";
     }
   }
+}
+
+// A run whose ledger grows past the size from which names are found
+// together in runs (app/commands.h): every draw's count of commands done
+// keeps up with the share of the file read (the commands not yet done are
+// at most those of one window's text), and the count grows past 16,384,
+// the size at which runs begin. Each read of the command file first waits
+// a tenth of a second, so that draws come throughout the run on any
+// machine.
+TEST_F(ProgressTest, TheCountKeepsUpWithTheShareReadWhereNamesAreFoundTogether) {
+  constexpr int kPauseMilliseconds = 100;
+  constexpr int kNames = 20000;
+  static_assert(kNames > kFindTogetherFrom, "runs are found together");
+  const auto name = [](int i) {
+    const std::string digits = std::to_string(i);
+    return "n" + std::string(5 - digits.size(), '0') + digits;
+  };
+  std::string commands;
+  std::vector<std::size_t> ends;  // the end of each command's line in the file
+  const auto add = [&commands, &ends](const std::string& line) {
+    commands += line;
+    ends.push_back(commands.size());
+  };
+  for (int i = 0; i < kNames; ++i) add("A " + name(i) + " 1\n");
+  for (int i = 0; i < 10 * kNames; ++i) add("D 2 " + name(i * 7919 % kNames) + "\n");
+  // The commands whose lines lie whole within the first bytes of the file.
+  const auto within = [&ends](double bytes) {
+    if (bytes <= 0) return 0L;
+    return static_cast<long>(
+        std::upper_bound(ends.begin(), ends.end(), static_cast<std::size_t>(bytes)) - ends.begin());
+  };
+  const fs::path file = dir_ / "commands";
+  writeFile(file, commands);
+  const std::string want = "Enter filename: " + modelCommandOutput(commands) + demonstration();
+  const fs::path out = dir_ / "out";
+  TerminalRun run(file.string(), out, false, 200, kPauseMilliseconds);
+  ASSERT_TRUE(run.started());
+  const std::string screen = run.screenUntil([&](const std::string&) {
+    std::error_code unknown;
+    return fs::file_size(out, unknown) >= want.size();
+  });
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(readFile(out) == want) << "standard output differs";
+  const std::string written = screen + run.rest();
+  ASSERT_EQ(progressFaults(written, 199), "") << written.substr(0, 300);
+  const double size = static_cast<double>(commands.size());
+  const double window = static_cast<double>(FileInput::kCapacity);
+  long most = 0;
+  int draws = 0;
+  for (const std::string& piece : betweenReturns(written)) {
+    int share = -1;
+    long done = -1;
+    if (std::sscanf(piece.c_str(), "bank: %d%% of the command file read, %ld commands done", &share,
+                    &done) != 2) {
+      continue;
+    }
+    ++draws;
+    most = std::max(most, done);
+    // The share is rounded to a whole percent of the bytes read.
+    const long least = within((share - 0.5) / 100 * size - window) - 1;
+    const long read = within((share + 0.5) / 100 * size);
+    EXPECT_GE(done, least) << "behind the share read: " << piece;
+    EXPECT_LE(done, read) << "ahead of the share read: " << piece;
+  }
+  EXPECT_GE(draws, 2) << written.substr(0, 300);
+  EXPECT_GT(most, long{kFindTogetherFrom} + 2 * (Progress::kLookMask + 1))
+      << "the count stopped: " << written.substr(0, 300);
 }
 
 // This process's standard error on a pseudo-terminal and its standard
