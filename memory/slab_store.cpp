@@ -60,9 +60,9 @@ void SlabStore::addSlab() {
   auto* const start = static_cast<unsigned char*>(memory);
   unsigned char* const end = start + bytes / slotSize_ * slotSize_;
   slabs_ = new (memory) SlabHeader{slabs_, end, alignment};
-  slot_marks::offLimits(start + slotSize_, static_cast<std::size_t>(end - start) - slotSize_);
   unused_ = start + slotSize_;
   unusedEnd_ = end;
+  slot_marks::offLimits(unused_, static_cast<std::size_t>(unusedEnd_ - unused_));
   heldBytes_ += bytes;
   if (!huge) nextSlabBytes_ = std::min(ordinary * 2, std::max(kMaxSlabBytes, ordinary));
 }
