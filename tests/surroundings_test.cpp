@@ -3,7 +3,8 @@
 // cannot be written or that closes. Each failure is told on standard error
 // in one line, with its own reason, and only a failure that loses work ends
 // in a status other than 0. On a terminal, a failure told while the
-// prompt's line is open starts on a line of its own. Also: output reaches
+// prompt's line is open starts on a line of its own, and a second failure
+// of the same run follows it with no empty line. Also: output reaches
 // the system one write per line, as it comes, with the command file a pipe.
 
 #include <fcntl.h>
@@ -397,6 +398,54 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
     EXPECT_EQ(run.screen, onTerminal(c.screen) + demonstrated) << c.label;
     EXPECT_EQ(run.out, c.setting.outputShown ? "" : c.out + demonstration()) << c.label;
     EXPECT_EQ(run.err, c.err) << c.label;
+  }
+}
+
+// Two failures in one run, on the terminal that standard output and error
+// share: standard output fails (BANK_WRITE_FAIL_AFTER: after the prompt, or
+// after the prompt and a line) once a name given, a file that cannot be
+// opened or read, has been told. Each failure starts its own line exactly
+// once: where the prompt's line is open, the first starts with a line end
+// and the second follows it directly, with no empty line between.
+TEST_F(SurroundingsTest, TwoFailuresToldOnTheTerminalEachStartOneLine) {
+  const std::string absent = (dir_ / "absent").string();
+  const fs::path file = dir_ / "commands";
+  writeFile(file, "A Adro 1\nA Tolven 2\n");
+  const std::string prompt = "Enter filename: ";
+  const std::string added = "Inserted Adro with balance of 1, the map has now 1 item(s)\n";
+  const std::string noName = "bank: no command file name was given\n";
+  const std::string cannotRead =
+      "bank: cannot read command file '" + file.string() + "': Input/output error\n";
+  const std::string cannotWrite = "bank: cannot write to standard output: Input/output error\n";
+  const TerminalSetting typed{true, true, true};
+  const TerminalSetting piped{false, true, true};
+  const struct {
+    const char* label;
+    TerminalSetting setting;
+    std::string input;
+    std::string readFailAfter;   // bytes of the command file read before a read fails, or none
+    std::size_t writeFailAfter;  // bytes of standard output written before a write fails
+    std::string screen;
+  } cases[] = {
+      {"Ctrl-D at the prompt", typed, "\x04", "", prompt.size(),
+       prompt + "\n" + noName + cannotWrite},
+      {"a name piped that cannot be opened", piped, absent + "\n", "", prompt.size(),
+       prompt + "\n" + cannotOpen(absent, "No such file or directory") + cannotWrite},
+      {"a name piped whose first read fails", piped, file.string() + "\n", "0", prompt.size(),
+       prompt + "\n" + cannotRead + cannotWrite},
+      {"a line, then the read fails", piped, file.string() + "\n", "9",
+       prompt.size() + added.size(), prompt + added + cannotRead + cannotWrite},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> settings = {
+        "LD_PRELOAD=" + std::string(READ_FAULT_PRELOAD) + ":" + std::string(WRITE_FAULT_PRELOAD),
+        "BANK_WRITE_FAIL_AFTER=" + std::to_string(c.writeFailAfter)};
+    if (!c.readFailAfter.empty()) {
+      settings.push_back("BANK_READ_FILE=" + file.string());
+      settings.push_back("BANK_READ_FAIL_AFTER=" + c.readFailAfter);
+    }
+    const ScreenedRun run = runOnTerminal(dir_, c.setting, c.input, settings);
+    EXPECT_EQ(run.screen, onTerminal(c.screen)) << c.label;
   }
 }
 
