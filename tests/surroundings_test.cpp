@@ -1,11 +1,12 @@
 // The program when its surroundings fail, end to end: a command file that
 // cannot be opened or whose read fails part way, standard output that
-// cannot be written or that closes. Each failure is told on standard error
-// in one line, with its own reason, and only a failure that loses work ends
-// in a status other than 0. On a terminal, a failure told while the
-// prompt's line is open starts on a line of its own, and a second failure
-// of the same run follows it with no empty line. Also: output reaches
-// the system one write per line, as it comes, with the command file a pipe.
+// cannot be written or that closes, memory that runs out. Each failure is
+// told on standard error in one line, with its own reason, and only a
+// failure that loses work ends in a status other than 0. On a terminal, a
+// failure told while the prompt's line is open starts on a line of its
+// own, and a second failure of the same run follows it with no empty line.
+// Also: output reaches the system one write per line, as it comes, with the
+// command file a pipe.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +18,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
+#include "memory/slot_marks.h"
 #include "support/command_model.h"
 #include "tests/program_run.h"
 
@@ -223,6 +227,98 @@ TEST_F(SurroundingsTest, AReadErrorKeepsItsReasonWhenALaterWriteFails) {
   EXPECT_EQ(readFile(dir_ / "err"), "bank: cannot read command file '" + file.string() +
                                         "': Permission denied\nbank: cannot write to standard "
                                         "output: File too large\n");
+}
+
+// The address space that the program holds while it waits at its prompt,
+// in bytes (VmSize), or 0 where it cannot be told.
+std::size_t addressSpaceAtThePrompt() {
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  if (pipe(input) != 0 || pipe(output) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    const int null = open("/dev/null", O_WRONLY);  // it tells that no name was given
+    dup2(null, 2);
+    close(null);
+    for (const int descriptor : {input[0], input[1], output[0], output[1]}) close(descriptor);
+    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  std::string prompt(16, '\0');  // "Enter filename: "
+  const bool prompted = read(output[0], prompt.data(), prompt.size()) == 16;
+  std::size_t kilobytes = 0;
+  std::ifstream status("/proc/" + std::to_string(child) + "/status");
+  for (std::string field; prompted && status >> field;) {
+    if (field == "VmSize:") status >> kilobytes;
+  }
+  close(input[1]);
+  close(output[0]);
+  waitpid(child, nullptr, 0);
+  return kilobytes * 1024;
+}
+
+// Memory that runs out: the address space limited to a little more than
+// the program holds at its prompt, while it adds 200,000 accounts. With
+// room for no window of the command file, the run ends before its first
+// command; with more, at a command's line, before the size from which
+// names are found together and past it. Either way one line on standard
+// error tells it, in the program's form and no other text, standard output
+// is what the commands before that line wrote, whole, and the status is 1.
+// (AddressSanitizer's allocator reports and aborts instead of calling the
+// program's handler, and its shadow memory needs more than any such limit:
+// not under it.)
+TEST_F(SurroundingsTest, MemoryThatRunsOutEndsTheRunWithOneLine) {
+  if (slot_marks::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator in this build";
+  const std::size_t base = addressSpaceAtThePrompt();
+  ASSERT_GT(base, 0U) << "no VmSize for the program";
+  constexpr int kAccounts = 200000;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kAccounts; ++i) {
+    lines.push_back("A account-with-a-longer-name-" + std::to_string(1000000 + i) + " 1\n");
+  }
+  std::string commands;
+  for (const std::string& line : lines) commands += line;
+  const fs::path file = dir_ / "commands";
+  writeFile(file, commands);
+  const std::string atLine = "bank: out of memory at line ";
+  const struct {
+    const char* label;
+    std::size_t more;  // bytes of address space past the prompt's
+    long fewest;       // the line where it runs out, at least and at most
+    long most;         // (0: no command was in hand)
+  } cases[] = {
+      {"no room for the window", std::size_t{64} << 10, 0, 0},
+      {"before names are found together", std::size_t{1} << 20, 1, kFindTogetherFrom},
+      {"names found together", std::size_t{16} << 20, kFindTogetherFrom + 1, kAccounts},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run =
+        runTyping(file.string() + "\n", "true", "prlimit --as=" + std::to_string(base + c.more));
+    EXPECT_EQ(run.status, 1) << c.label << ": " << run.err;
+    long line = 0;
+    if (c.most == 0) {
+      EXPECT_EQ(run.err, "bank: out of memory\n") << c.label;
+    } else if (run.err.compare(0, atLine.size(), atLine) == 0) {
+      line = std::atol(run.err.c_str() + atLine.size());
+      EXPECT_EQ(run.err,
+                atLine + std::to_string(line) + " of command file '" + file.string() + "'\n")
+          << c.label;
+    } else {
+      ADD_FAILURE() << c.label << ": " << run.err;
+      continue;
+    }
+    EXPECT_TRUE(c.most == 0 || (line >= c.fewest && line <= c.most)) << c.label << ": " << line;
+    EXPECT_EQ(run.err.find("terminate"), std::string::npos) << c.label;
+    std::string before;  // the commands before the line
+    for (long i = 0; i + 1 < line; ++i) before += lines[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(run.out == "Enter filename: " + modelCommandOutput(before))
+        << c.label << ": standard output is not what the commands before line " << line
+        << " wrote: ..." << run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0);
+  }
 }
 
 // A run with a pseudo-terminal for those of its standard streams that the
