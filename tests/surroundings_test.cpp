@@ -229,38 +229,6 @@ TEST_F(SurroundingsTest, AReadErrorKeepsItsReasonWhenALaterWriteFails) {
                                         "output: File too large\n");
 }
 
-// The address space that the program holds while it waits at its prompt,
-// in bytes (VmSize), or 0 where it cannot be told.
-std::size_t addressSpaceAtThePrompt() {
-  int input[2] = {-1, -1};
-  int output[2] = {-1, -1};
-  if (pipe(input) != 0 || pipe(output) != 0) return 0;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(input[0], 0);
-    dup2(output[1], 1);
-    const int null = open("/dev/null", O_WRONLY);  // it tells that no name was given
-    dup2(null, 2);
-    close(null);
-    for (const int descriptor : {input[0], input[1], output[0], output[1]}) close(descriptor);
-    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(input[0]);
-  close(output[1]);
-  std::string prompt(16, '\0');  // "Enter filename: "
-  const bool prompted = read(output[0], prompt.data(), prompt.size()) == 16;
-  std::size_t kilobytes = 0;
-  std::ifstream status("/proc/" + std::to_string(child) + "/status");
-  for (std::string field; prompted && status >> field;) {
-    if (field == "VmSize:") status >> kilobytes;
-  }
-  close(input[1]);
-  close(output[0]);
-  waitpid(child, nullptr, 0);
-  return kilobytes * 1024;
-}
-
 // Memory that runs out: the address space limited to a little more than
 // the program holds at its prompt, while it adds 200,000 accounts. With
 // room for no window of the command file, the run ends before its first
