@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
-#include <utility>
 
 #include "io/line_writer.h"
 
@@ -103,7 +102,10 @@ void Progress::finish() noexcept {
   char text[256];
   std::size_t used = 0;
   const auto put = [&text, &used](char c) {
-    if (used == sizeof text) writeError({text, std::exchange(used, 0)});
+    if (used == sizeof text) {
+      writeError({text, used});
+      used = 0;
+    }
     text[used++] = c;
   };
   put('\r');

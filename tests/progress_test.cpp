@@ -288,8 +288,8 @@ TEST_F(ProgressTest, TheCountKeepsUpWithTheShareReadWhereNamesAreFoundTogether) 
   EXPECT_TRUE(readFile(out) == want) << "standard output differs";
   const std::string written = screen + run.rest();
   ASSERT_EQ(progressFaults(written, 199), "") << written.substr(0, 300);
-  const double size = static_cast<double>(commands.size());
-  const double window = static_cast<double>(FileInput::kCapacity);
+  const auto size = static_cast<double>(commands.size());
+  const auto window = static_cast<double>(FileInput::kCapacity);
   long most = 0;
   int draws = 0;
   for (const std::string& piece : betweenReturns(written)) {

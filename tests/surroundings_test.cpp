@@ -245,6 +245,7 @@ TEST_F(SurroundingsTest, MemoryThatRunsOutEndsTheRunWithOneLine) {
   ASSERT_GT(base, 0U) << "no VmSize for the program";
   constexpr int kAccounts = 200000;
   std::vector<std::string> lines;
+  lines.reserve(kAccounts);
   for (int i = 0; i < kAccounts; ++i) {
     lines.push_back("A account-with-a-longer-name-" + std::to_string(1000000 + i) + " 1\n");
   }
