@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -187,17 +188,19 @@ TEST_F(HugePageTest, ALargeMapAgreesWithStdMapWhetherOrNotHugePagesAreGiven) {
 // How AddressSanitizer takes the bytes [memory, memory + bytes): "open",
 // "off-limits" (every byte poisoned) or "partly off-limits".
 std::string marksOf(const void* memory, std::size_t bytes) {
-  std::size_t poisoned = 0;
 #if defined(BANK_SLOT_MARKS_ASAN)
   const auto* const first = static_cast<const unsigned char*>(memory);
+  std::size_t poisoned = 0;
   for (std::size_t i = 0; i < bytes; ++i) {
     poisoned += static_cast<std::size_t>(__asan_address_is_poisoned(first + i) != 0);
   }
-#else
-  static_cast<void>(memory);
-#endif
   if (poisoned == 0) return "open";
   return poisoned == bytes ? "off-limits" : "partly off-limits";
+#else
+  static_cast<void>(memory);
+  static_cast<void>(bytes);
+  return "not told without AddressSanitizer";
+#endif
 }
 
 // Under AddressSanitizer, each slot as the store hands it out and takes it
@@ -209,7 +212,8 @@ TEST(SlabStoreMarksTest, SlotsGivenBackAreOffLimitsAndSlotsTakenAreOpen) {
   constexpr std::size_t kSlot = 48;
   SlabStore store(kSlot, 8);
   unsigned char* slots[3];
-  for (unsigned char*& slot : slots) slot = static_cast<unsigned char*>(store.take());
+  std::generate(std::begin(slots), std::end(slots),
+                [&store] { return static_cast<unsigned char*>(store.take()); });
   const auto marks = [](const unsigned char* slot) { return marksOf(slot, kSlot); };
   EXPECT_EQ(marks(slots[2] + kSlot), "off-limits") << "a slot not handed out yet";
   EXPECT_EQ(marks(slots[0]), "open");
