@@ -69,6 +69,7 @@ void executeRun(const Command& first, CommandReader& reader, Ledger& ledger, Lin
     if (i < named && findsAccount(run[i]) && followsAChangeOf(run, i)) {
       account = ledger.find(run[i].name);
     }
+    commandLineInHand = run[i].line;
     executeFound(run[i], account, ledger, out);
     progress.tick(++done);
   }
@@ -94,6 +95,7 @@ void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& pr
     execute(command, ledger, out);
     progress.tick(++done);
   }
+  commandLineInHand = 0;
   progress.finish();
 }
 

@@ -41,7 +41,9 @@ void execute(const Command& command, Ledger& ledger, LineWriter& out);
 // now. A D or W after an A or R of its name in the run looks its name up
 // again, as the account found may be gone or the name new. As no input is
 // read meanwhile, every command read before the program waits for input is
-// executed before it waits.
+// executed before it waits. Each command of a run is put in hand
+// (commandLineInHand, app/command_reader.h) as it is executed, and none is
+// once the loop is done.
 void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& progress,
                  std::int32_t findTogetherFrom = Ledger::kFindTogetherFrom);
 // The same, with no progress shown.

@@ -7,8 +7,9 @@
 // a person watches it (see Progress), and each failure of the
 // surroundings, one line each: a command file that cannot be opened (the run goes
 // on with no command, and still exits 0), a command file whose read fails
-// (the command phase ends there; exit 1), and standard output that cannot
-// be written (the run goes on; exit 1). On the terminal that standard
+// (the command phase ends there; exit 1), standard output that cannot be
+// written (the run goes on; exit 1), and memory that runs out (the run ends
+// there; exit 1, see tellOutOfMemory()). On the terminal that standard
 // output writes to, a failure told while the prompt's line is still open
 // starts on a line of its own.
 
@@ -17,11 +18,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
+#include <string_view>
 
+#include "app/command_reader.h"
 #include "app/commands.h"
 #include "app/demonstration.h"
 #include "app/ledger.h"
@@ -80,10 +86,12 @@ class Diagnostics {
 
   // Writes "bank: <what>" as one line.
   void report(const std::string& what) {
-    const bool promptOpen = shared_ && out_.lineOpen() && !lineEndShown_;
-    std::cerr << ((promptOpen ? "\nbank: " : "bank: ") + what + "\n") << std::flush;
+    std::cerr << ((startsWithLineEnd() ? "\nbank: " : "bank: ") + what + "\n") << std::flush;
     lineEndShown_ = true;  // standard output writes whole lines after its prompt
   }
+  // Whether the next diagnostic starts with a line end of its own: the
+  // prompt's line stands open on the terminal. Allocates nothing.
+  bool startsWithLineEnd() const { return shared_ && out_.lineOpen() && !lineEndShown_; }
   // Writes "bank: <what>: <the reason for error>".
   void reportFailure(const std::string& what, int error) {
     report(what + ": " + std::strerror(error));
@@ -97,9 +105,53 @@ class Diagnostics {
 
 std::string quoted(const std::string& filename) { return "'" + filename + "'"; }
 
+// What the new-handler knows of the run: main sets each part as it makes
+// it, and clears what ends before the handler may run again.
+struct RunInHand {
+  const Diagnostics* diagnostics = nullptr;
+  Progress* progress = nullptr;
+  const std::string* filename = nullptr;  // the command file's name, once it is open
+};
+RunInHand runInHand;
+
+// The status of a run that ends where memory ran out: 1, as for the other
+// failures of the surroundings that lose work (the message tells which).
+constexpr int kOutOfMemoryStatus = 1;
+
+// The new-handler: an allocation has failed, so the run ends here, with one
+// line on standard error, "bank: out of memory at line N of command file
+// 'NAME'" while a command is in hand (commandLineInHand), "bank: out of
+// memory" otherwise, and status 1. Standard output is left as it is: its
+// writer sends each line whole as it is made and holds nothing back, so
+// what was written ends at a line end (or is the prompt). Nothing here
+// allocates, and nothing is thrown: the handler ends the process itself.
+// It is called for the forms of new that answer nullptr too, so the run
+// ends at the first allocation the system refuses, whoever asked.
+[[noreturn]] void tellOutOfMemory() {
+  if (runInHand.progress != nullptr) runInHand.progress->finish();
+  const Diagnostics unnamed(standardOutput(), false);
+  const Diagnostics& diagnostics =
+      runInHand.diagnostics != nullptr ? *runInHand.diagnostics : unnamed;
+  writeAll(STDERR_FILENO,
+           diagnostics.startsWithLineEnd() ? "\nbank: out of memory" : "bank: out of memory");
+  const long line = commandLineInHand;
+  if (line != 0 && runInHand.filename != nullptr) {
+    char digits[24];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), line).ptr;
+    writeAll(STDERR_FILENO, " at line ");
+    writeAll(STDERR_FILENO, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    writeAll(STDERR_FILENO, " of command file '");
+    writeAll(STDERR_FILENO, *runInHand.filename);
+    writeAll(STDERR_FILENO, "'");
+  }
+  writeAll(STDERR_FILENO, "\n");
+  std::_Exit(kOutOfMemoryStatus);
+}
+
 }  // namespace
 
 int main() {
+  std::set_new_handler(tellOutOfMemory);
   int status = 0;
   LineWriter& out = standardOutput();
   std::string filename;
@@ -108,6 +160,7 @@ int main() {
   const bool named = readFilename(filename, lineEnded);
   Diagnostics diagnostics(
       out, lineEnded && sameTerminal(STDIN_FILENO, STDOUT_FILENO) && echoesLineEnds());
+  runInHand.diagnostics = &diagnostics;
 
   // A file that cannot be opened, or none named, runs no command.
   FileInput inFile;
@@ -118,9 +171,13 @@ int main() {
     diagnostics.reportFailure("cannot open command file " + quoted(filename), inFile.error());
   }
 
+  if (opened) runInHand.filename = &filename;
+
   Ledger map;                 // the run's map and its accounts
   Progress progress(inFile);  // on standard error, for a long run watched
+  runInHand.progress = &progress;
   runCommands(inFile, map, out, progress);
+  runInHand.progress = nullptr;
   if (opened && inFile.error() != 0) {
     diagnostics.reportFailure("cannot read command file " + quoted(filename), inFile.error());
     status = 1;

@@ -93,9 +93,24 @@ void Progress::draw(const std::string& line, std::size_t columns) {
   drawn_ = line.size();
 }
 
-void Progress::finish() {
+void Progress::finish() noexcept {
   input_ = nullptr;
   if (drawn_ == 0) return;
-  writeError("\r" + std::string(std::min(drawn_, room()), ' ') + "\r");
+  // "\r", spaces over the line and "\r", built in a buffer of its own (the
+  // erase allocates nothing, so that it can be made when memory has run
+  // out): one write, or more on a terminal wider than 255 columns.
+  char text[256];
+  std::size_t used = 0;
+  const auto put = [&text, &used](char c) {
+    if (used == sizeof text) {
+      writeError({text, used});
+      used = 0;
+    }
+    text[used++] = c;
+  };
+  put('\r');
+  for (std::size_t left = std::min(drawn_, room()); left > 0; --left) put(' ');
+  put('\r');
+  writeError({text, used});
   drawn_ = 0;
 }

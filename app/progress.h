@@ -45,8 +45,8 @@ class Progress {
   void tick(long commands) {
     if ((commands & kLookMask) == 0 && on()) look(commands);
   }
-  // Erases the line, for good.
-  void finish();
+  // Erases the line, for good. Allocates nothing.
+  void finish() noexcept;
 
  private:
   // Redraws the line if it is due. Out of the command loop's way.

@@ -62,6 +62,7 @@ void SlabStore::addSlab() {
   slabs_ = new (memory) SlabHeader{slabs_, end, alignment};
   unused_ = start + slotSize_;
   unusedEnd_ = end;
+  slot_marks::offLimits(unused_, static_cast<std::size_t>(unusedEnd_ - unused_));
   heldBytes_ += bytes;
   if (!huge) nextSlabBytes_ = std::min(ordinary * 2, std::max(kMaxSlabBytes, ordinary));
 }
@@ -69,6 +70,9 @@ void SlabStore::addSlab() {
 void SlabStore::releaseSlabs() noexcept {
   while (slabs_ != nullptr) {
     SlabHeader* const slab = std::exchange(slabs_, slabs_->previous);
+    // Whole again for the allocator, which marks freed memory its own way.
+    slot_marks::open(slab,
+                     static_cast<std::size_t>(slab->end - reinterpret_cast<unsigned char*>(slab)));
     ::operator delete (slab, std::align_val_t{slab->alignment});
   }
   free_ = 0;

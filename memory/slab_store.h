@@ -20,7 +20,13 @@
 // The slots' first word: a slot given back holds the link to the next such
 // slot there, with its lowest bit set; so an object in a taken slot must
 // keep that bit of its first word clear (for instance a pointer to
-// something aligned, or a word of the owner's own that stays 0).
+// something aligned, or a word of the owner's own that stays 0), and have
+// written it.
+//
+// Checked builds (memory/slot_marks.h): a slot given back, and a slot not
+// yet handed out, is off-limits to the memory checkers, so that a use of it
+// is reported; a slot taken is open again. The store opens a free slot's
+// link around its own reads of it. The release build marks nothing.
 //
 // Failure: take() passes std::bad_alloc to its caller and leaves the store
 // as it was. Allocation goes through ::operator new.
@@ -35,6 +41,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "memory/slot_marks.h"
 
 class SlabStore {
  public:
@@ -70,6 +78,7 @@ class SlabStore {
     if (unused_ == unusedEnd_) addSlab();
     void* const slot = unused_;
     unused_ += slotSize_;
+    slot_marks::open(slot, slotSize_);
     return slot;
   }
   // Requires: slot came from take() of this store, and its object is gone.
@@ -77,6 +86,7 @@ class SlabStore {
     assert(slot != nullptr);
     new (slot) std::uintptr_t(free_ | kGivenBit);
     free_ = reinterpret_cast<std::uintptr_t>(slot);
+    slot_marks::offLimits(slot, slotSize_);
   }
 
   // Calls visit(slot) for every slot taken and not given back, in memory
@@ -115,7 +125,9 @@ class SlabStore {
   void* takeGiven() noexcept {
     // The link is a word with the given bit in it.
     void* const slot = reinterpret_cast<void*>(free_);  // NOLINT(performance-no-int-to-ptr)
+    slot_marks::openWritten(slot, sizeof free_);
     free_ = firstWord(slot) & ~kGivenBit;
+    slot_marks::open(slot, slotSize_);
     return slot;
   }
   static std::uintptr_t firstWord(const void* slot) noexcept {
@@ -146,7 +158,13 @@ void SlabStore::forEachTaken(Visit visit) {
     unsigned char* const end = slab == slabs_ ? unused_ : slab->end;
     for (unsigned char* slot = reinterpret_cast<unsigned char*>(slab) + slotSize_; slot != end;
          slot += slotSize_) {
-      if ((firstWord(slot) & kGivenBit) == 0) visit(static_cast<void*>(slot));
+      // A taken slot's first word is its owner's, written and open already.
+      slot_marks::openWritten(slot, sizeof(std::uintptr_t));
+      if ((firstWord(slot) & kGivenBit) == 0) {
+        visit(static_cast<void*>(slot));
+      } else {
+        slot_marks::offLimits(slot, sizeof(std::uintptr_t));
+      }
     }
   }
 }

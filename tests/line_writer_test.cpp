@@ -1,7 +1,7 @@
 // LineWriter on real file descriptors: every line leaves in one write of
 // its own, long ones too, and a write that fails keeps its errno and stops
 // every write after it; a write that a signal interrupts goes on; whether
-// the prompt's line is still open. And on a
+// the prompt's line is still open, after texts of every ending. And on a
 // string, as the other tests use it, with lines of every length about the
 // buffer's size.
 
@@ -129,6 +129,44 @@ TEST(LineWriterTest, ThePromptLeavesItsLineOpenUntilALineIsWritten) {
   refused.writeText("Enter filename: ");
   EXPECT_FALSE(refused.lineOpen()) << "a prompt that did not reach the terminal";
   close(full);
+}
+
+// The line is open after any text that does not end in a line end,
+// whatever its last character, and closed after one that does; empty text
+// leaves it as the text before left it.
+TEST(LineWriterTest, TheLineIsOpenAfterAnyTextThatDoesNotEndInALineEnd) {
+  const struct {
+    const char* before;  // written first, "" for nothing
+    const char* text;
+    bool open;
+  } cases[] = {
+      {"", "Enter filename: ", true},  // a space
+      {"", "Enter filename", true},    // a letter
+      {"", "Total:", true},            // a sign
+      {"", "7", true},                 // a digit
+      {"", "tab\t", true},             // other whitespace
+      {"", "two\nlines", true},        // a line end before the last character
+      {"", "a line\n", false},
+      {"", "\n", false},
+      {"", "", false},                 // nothing written at all
+      {"Enter filename: ", "", true},  // empty text after an open line
+      {"a line\n", "", false},         // and after a closed one
+      {"Enter filename: ", "\n", false},
+      {"a line\n", "more", true},
+  };
+  for (const auto& c : cases) {
+    const Packets packets;
+    LineWriter out(packets.writeEnd());
+    out.writeText(c.before);
+    out.writeText(c.text);
+    EXPECT_EQ(out.lineOpen(), c.open) << "'" << c.before << "' then '" << c.text << "'";
+    std::string text;
+    LineWriter toString(text);
+    toString.writeText(c.before);
+    toString.writeText(c.text);
+    EXPECT_EQ(toString.lineOpen(), c.open)
+        << "to a string: '" << c.before << "' then '" << c.text << "'";
+  }
 }
 
 // A signal that interrupts a write: before it has written anything (the

@@ -1,14 +1,18 @@
 // Runs the built program as a user would: a shell types the given text at
 // its prompt, and its exit status, standard output and standard error are
-// kept. Each test gets a fresh temporary folder, dir_, for its files.
+// kept. Each test gets a fresh temporary folder, dir_, for its files. And
+// the address space that the program holds at its prompt, for tests that
+// limit it.
 
 #ifndef BANK_TESTS_PROGRAM_RUN_H_
 #define BANK_TESTS_PROGRAM_RUN_H_
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,38 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
 inline const std::string& demonstration() {
   static const std::string text = readFile(DEMONSTRATION_OUT);
   return text;
+}
+
+// The address space that the program holds while it waits at its prompt,
+// in bytes (VmSize), or 0 where it cannot be told.
+inline std::size_t addressSpaceAtThePrompt() {
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  if (pipe(input) != 0 || pipe(output) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    const int null = open("/dev/null", O_WRONLY);  // it tells that no name was given
+    dup2(null, 2);
+    close(null);
+    for (const int descriptor : {input[0], input[1], output[0], output[1]}) close(descriptor);
+    execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  std::string prompt(16, '\0');  // "Enter filename: "
+  const bool prompted = read(output[0], prompt.data(), prompt.size()) == 16;
+  std::size_t kilobytes = 0;
+  std::ifstream status("/proc/" + std::to_string(child) + "/status");
+  for (std::string field; prompted && status >> field;) {
+    if (field == "VmSize:") status >> kilobytes;
+  }
+  close(input[1]);
+  close(output[0]);
+  waitpid(child, nullptr, 0);
+  return kilobytes * 1024;
 }
 
 struct ProgramRun {

@@ -4,7 +4,10 @@
 // once before the demonstration (so the screen is clear while the program
 // waits for its final character) and nothing written after, and never
 // shown when standard output is the terminal too or the command file is a
-// pipe. Standard output is the same in every case. And the line itself,
+// pipe. Standard output is the same in every case, and the count of
+// commands done keeps up with the share read, also in a ledger large enough
+// that names are found together; memory that runs out is told once the line
+// is erased. And the line itself,
 // drawn by a Progress in this process: its pace, measured by waits of the
 // test's own, its share, how it is shortened to fit the terminal's width,
 // and what it leaves on the screen.
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -29,7 +34,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/commands.h"
 #include "io/file_input.h"
+#include "memory/slot_marks.h"
 #include "support/command_model.h"
 #include "tests/program_run.h"
 
@@ -52,8 +59,10 @@ bool tellWidth(int terminal, unsigned short columns) {
 // test needs on any machine.
 class TerminalRun {
  public:
+  // addressSpace: the most bytes of address space that the program may
+  // hold, 0 for no limit.
   TerminalRun(const std::string& commandFile, const fs::path& out, bool outputToTerminal,
-              unsigned short columns, int pauseMilliseconds) {
+              unsigned short columns, int pauseMilliseconds, std::size_t addressSpace = 0) {
     const std::string settings[] = {"LD_PRELOAD=" + std::string(READ_FAULT_PRELOAD),
                                     "BANK_READ_FILE=" + commandFile,
                                     "BANK_READ_PAUSE_MS=" + std::to_string(pauseMilliseconds)};
@@ -73,6 +82,8 @@ class TerminalRun {
       for (const int descriptor : {screen, file, terminal_, input_[0], input_[1]})
         close(descriptor);
       for (const std::string& entry : settings) putenv(const_cast<char*>(entry.c_str()));
+      const rlimit limit{addressSpace, addressSpace};
+      if (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
       execl(BANK_PROGRAM, BANK_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -232,6 +243,108 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
       EXPECT_TRUE(readFile(out) == want) << c.label << ": standard output differs";
     }
   }
+}
+
+// A run whose ledger grows past the size from which names are found
+// together in runs (app/commands.h): every draw's count of commands done
+// keeps up with the share of the file read (the commands not yet done are
+// at most those of one window's text), and the count grows past 16,384,
+// the size at which runs begin. Each read of the command file first waits
+// a tenth of a second, so that draws come throughout the run on any
+// machine.
+TEST_F(ProgressTest, TheCountKeepsUpWithTheShareReadWhereNamesAreFoundTogether) {
+  constexpr int kPauseMilliseconds = 100;
+  constexpr int kNames = 20000;
+  static_assert(kNames > kFindTogetherFrom, "runs are found together");
+  const auto name = [](int i) {
+    const std::string digits = std::to_string(i);
+    return "n" + std::string(5 - digits.size(), '0') + digits;
+  };
+  std::string commands;
+  std::vector<std::size_t> ends;  // the end of each command's line in the file
+  const auto add = [&commands, &ends](const std::string& line) {
+    commands += line;
+    ends.push_back(commands.size());
+  };
+  for (int i = 0; i < kNames; ++i) add("A " + name(i) + " 1\n");
+  for (int i = 0; i < 10 * kNames; ++i) add("D 2 " + name(i * 7919 % kNames) + "\n");
+  // The commands whose lines lie whole within the first bytes of the file.
+  const auto within = [&ends](double bytes) {
+    if (bytes <= 0) return 0L;
+    return static_cast<long>(
+        std::upper_bound(ends.begin(), ends.end(), static_cast<std::size_t>(bytes)) - ends.begin());
+  };
+  const fs::path file = dir_ / "commands";
+  writeFile(file, commands);
+  const std::string want = "Enter filename: " + modelCommandOutput(commands) + demonstration();
+  const fs::path out = dir_ / "out";
+  TerminalRun run(file.string(), out, false, 200, kPauseMilliseconds);
+  ASSERT_TRUE(run.started());
+  const std::string screen = run.screenUntil([&](const std::string&) {
+    std::error_code unknown;
+    return fs::file_size(out, unknown) >= want.size();
+  });
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(readFile(out) == want) << "standard output differs";
+  const std::string written = screen + run.rest();
+  ASSERT_EQ(progressFaults(written, 199), "") << written.substr(0, 300);
+  const auto size = static_cast<double>(commands.size());
+  const auto window = static_cast<double>(FileInput::kCapacity);
+  long most = 0;
+  int draws = 0;
+  for (const std::string& piece : betweenReturns(written)) {
+    int share = -1;
+    long done = -1;
+    if (std::sscanf(piece.c_str(), "bank: %d%% of the command file read, %ld commands done", &share,
+                    &done) != 2) {
+      continue;
+    }
+    ++draws;
+    most = std::max(most, done);
+    // The share is rounded to a whole percent of the bytes read.
+    const long least = within((share - 0.5) / 100 * size - window) - 1;
+    const long read = within((share + 0.5) / 100 * size);
+    EXPECT_GE(done, least) << "behind the share read: " << piece;
+    EXPECT_LE(done, read) << "ahead of the share read: " << piece;
+  }
+  EXPECT_GE(draws, 2) << written.substr(0, 300);
+  EXPECT_GT(most, long{kFindTogetherFrom} + 2 * (Progress::kLookMask + 1))
+      << "the count stopped: " << written.substr(0, 300);
+}
+
+// Memory that runs out while the progress line is drawn: the line is
+// erased first, so that the program's one line about it stands alone at
+// the start of its line. The address space is limited to 16 MiB more than
+// the program holds at its prompt, while it adds accounts a window at a
+// time, a tenth of a second apart: it runs out past a second, after draws.
+// (Not under AddressSanitizer, whose allocator does not call the program's
+// handler.)
+TEST_F(ProgressTest, MemoryThatRunsOutIsToldOnceTheLineIsErased) {
+  if (slot_marks::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator in this build";
+  const std::size_t base = addressSpaceAtThePrompt();
+  ASSERT_GT(base, 0U);
+  std::string commands;
+  for (int i = 0; i < 200000; ++i) {
+    commands += "A account-with-a-longer-name-" + std::to_string(1000000 + i) + " 1\n";
+  }
+  const fs::path file = dir_ / "commands";
+  writeFile(file, commands);
+  const std::string told = "bank: out of memory at line ";
+  TerminalRun run(file.string(), dir_ / "out", false, 200, 100, base + (std::size_t{16} << 20));
+  ASSERT_TRUE(run.started());
+  const std::string screen = run.screenUntil(
+      [&told](const std::string& text) { return text.find(told) != std::string::npos; });
+  EXPECT_EQ(run.finish(), 1);
+  const std::string written = screen + run.rest();
+  const std::size_t at = written.find(told);
+  ASSERT_NE(at, std::string::npos) << written.substr(0, 300);
+  EXPECT_EQ(progressFaults(written.substr(0, at), 199), "") << written.substr(0, at);
+  const std::string line = written.substr(at);
+  const std::string ending = " of command file '" + file.string() + "'\r\n";
+  EXPECT_TRUE(line.size() > told.size() + ending.size() &&
+              line.compare(line.size() - ending.size(), ending.size(), ending) == 0 &&
+              line.find_first_not_of("0123456789", told.size()) == line.size() - ending.size())
+      << line;
 }
 
 // This process's standard error on a pseudo-terminal and its standard

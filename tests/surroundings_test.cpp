@@ -1,10 +1,12 @@
 // The program when its surroundings fail, end to end: a command file that
 // cannot be opened or whose read fails part way, standard output that
-// cannot be written or that closes. Each failure is told on standard error
-// in one line, with its own reason, and only a failure that loses work ends
-// in a status other than 0. On a terminal, a failure told while the
-// prompt's line is open starts on a line of its own. Also: output reaches
-// the system one write per line, as it comes, with the command file a pipe.
+// cannot be written or that closes, memory that runs out. Each failure is
+// told on standard error in one line, with its own reason, and only a
+// failure that loses work ends in a status other than 0. On a terminal, a
+// failure told while the prompt's line is open starts on a line of its
+// own, and a second failure of the same run follows it with no empty line.
+// Also: output reaches the system one write per line, as it comes, with the
+// command file a pipe.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,9 +18,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
+#include "memory/slot_marks.h"
 #include "support/command_model.h"
 #include "tests/program_run.h"
 
@@ -224,6 +229,67 @@ TEST_F(SurroundingsTest, AReadErrorKeepsItsReasonWhenALaterWriteFails) {
                                         "output: File too large\n");
 }
 
+// Memory that runs out: the address space limited to a little more than
+// the program holds at its prompt, while it adds 200,000 accounts. With
+// room for no window of the command file, the run ends before its first
+// command; with more, at a command's line, before the size from which
+// names are found together and past it. Either way one line on standard
+// error tells it, in the program's form and no other text, standard output
+// is what the commands before that line wrote, whole, and the status is 1.
+// (AddressSanitizer's allocator reports and aborts instead of calling the
+// program's handler, and its shadow memory needs more than any such limit:
+// not under it.)
+TEST_F(SurroundingsTest, MemoryThatRunsOutEndsTheRunWithOneLine) {
+  if (slot_marks::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator in this build";
+  const std::size_t base = addressSpaceAtThePrompt();
+  ASSERT_GT(base, 0U) << "no VmSize for the program";
+  constexpr int kAccounts = 200000;
+  std::vector<std::string> lines;
+  lines.reserve(kAccounts);
+  for (int i = 0; i < kAccounts; ++i) {
+    lines.push_back("A account-with-a-longer-name-" + std::to_string(1000000 + i) + " 1\n");
+  }
+  std::string commands;
+  for (const std::string& line : lines) commands += line;
+  const fs::path file = dir_ / "commands";
+  writeFile(file, commands);
+  const std::string atLine = "bank: out of memory at line ";
+  const struct {
+    const char* label;
+    std::size_t more;  // bytes of address space past the prompt's
+    long fewest;       // the line where it runs out, at least and at most
+    long most;         // (0: no command was in hand)
+  } cases[] = {
+      {"no room for the window", std::size_t{64} << 10, 0, 0},
+      {"before names are found together", std::size_t{1} << 20, 1, kFindTogetherFrom},
+      {"names found together", std::size_t{16} << 20, kFindTogetherFrom + 1, kAccounts},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run =
+        runTyping(file.string() + "\n", "true", "prlimit --as=" + std::to_string(base + c.more));
+    EXPECT_EQ(run.status, 1) << c.label << ": " << run.err;
+    long line = 0;
+    if (c.most == 0) {
+      EXPECT_EQ(run.err, "bank: out of memory\n") << c.label;
+    } else if (run.err.compare(0, atLine.size(), atLine) == 0) {
+      line = std::atol(run.err.c_str() + atLine.size());
+      EXPECT_EQ(run.err,
+                atLine + std::to_string(line) + " of command file '" + file.string() + "'\n")
+          << c.label;
+    } else {
+      ADD_FAILURE() << c.label << ": " << run.err;
+      continue;
+    }
+    EXPECT_TRUE(c.most == 0 || (line >= c.fewest && line <= c.most)) << c.label << ": " << line;
+    EXPECT_EQ(run.err.find("terminate"), std::string::npos) << c.label;
+    std::string before;  // the commands before the line
+    for (long i = 0; i + 1 < line; ++i) before += lines[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(run.out == "Enter filename: " + modelCommandOutput(before))
+        << c.label << ": standard output is not what the commands before line " << line
+        << " wrote: ..." << run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0);
+  }
+}
+
 // A run with a pseudo-terminal for those of its standard streams that the
 // case puts there; the others are a pipe (standard input, which the test
 // writes and closes) or files of the folder.
@@ -397,6 +463,54 @@ TEST_F(SurroundingsTest, AFailureToldOnTheTerminalStartsOnALineOfItsOwn) {
     EXPECT_EQ(run.screen, onTerminal(c.screen) + demonstrated) << c.label;
     EXPECT_EQ(run.out, c.setting.outputShown ? "" : c.out + demonstration()) << c.label;
     EXPECT_EQ(run.err, c.err) << c.label;
+  }
+}
+
+// Two failures in one run, on the terminal that standard output and error
+// share: standard output fails (BANK_WRITE_FAIL_AFTER: after the prompt, or
+// after the prompt and a line) once a name given, a file that cannot be
+// opened or read, has been told. Each failure starts its own line exactly
+// once: where the prompt's line is open, the first starts with a line end
+// and the second follows it directly, with no empty line between.
+TEST_F(SurroundingsTest, TwoFailuresToldOnTheTerminalEachStartOneLine) {
+  const std::string absent = (dir_ / "absent").string();
+  const fs::path file = dir_ / "commands";
+  writeFile(file, "A Adro 1\nA Tolven 2\n");
+  const std::string prompt = "Enter filename: ";
+  const std::string added = "Inserted Adro with balance of 1, the map has now 1 item(s)\n";
+  const std::string noName = "bank: no command file name was given\n";
+  const std::string cannotRead =
+      "bank: cannot read command file '" + file.string() + "': Input/output error\n";
+  const std::string cannotWrite = "bank: cannot write to standard output: Input/output error\n";
+  const TerminalSetting typed{true, true, true};
+  const TerminalSetting piped{false, true, true};
+  const struct {
+    const char* label;
+    TerminalSetting setting;
+    std::string input;
+    std::string readFailAfter;   // bytes of the command file read before a read fails, or none
+    std::size_t writeFailAfter;  // bytes of standard output written before a write fails
+    std::string screen;
+  } cases[] = {
+      {"Ctrl-D at the prompt", typed, "\x04", "", prompt.size(),
+       prompt + "\n" + noName + cannotWrite},
+      {"a name piped that cannot be opened", piped, absent + "\n", "", prompt.size(),
+       prompt + "\n" + cannotOpen(absent, "No such file or directory") + cannotWrite},
+      {"a name piped whose first read fails", piped, file.string() + "\n", "0", prompt.size(),
+       prompt + "\n" + cannotRead + cannotWrite},
+      {"a line, then the read fails", piped, file.string() + "\n", "9",
+       prompt.size() + added.size(), prompt + added + cannotRead + cannotWrite},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> settings = {
+        "LD_PRELOAD=" + std::string(READ_FAULT_PRELOAD) + ":" + std::string(WRITE_FAULT_PRELOAD),
+        "BANK_WRITE_FAIL_AFTER=" + std::to_string(c.writeFailAfter)};
+    if (!c.readFailAfter.empty()) {
+      settings.push_back("BANK_READ_FILE=" + file.string());
+      settings.push_back("BANK_READ_FAIL_AFTER=" + c.readFailAfter);
+    }
+    const ScreenedRun run = runOnTerminal(dir_, c.setting, c.input, settings);
+    EXPECT_EQ(run.screen, onTerminal(c.screen)) << c.label;
   }
 }
 
