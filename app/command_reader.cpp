@@ -114,8 +114,6 @@ Command startCommand(char letter, long line) {
 
 }  // namespace
 
-volatile long commandLineInHand = 0;
-
 [[gnu::always_inline]] inline const char* CommandReader::findLetter(bool mayRefill) {
   for (;;) {
     long lineEnds = 0;
@@ -133,9 +131,6 @@ template <bool kMayRefill>
   const char* const letter = failed_ ? nullptr : findLetter(kMayRefill);
   if (letter == nullptr) return false;
   const long line = lineEnds_ + 1;
-  // A run's commands, read from the window alone, are in hand as the loop
-  // executes each.
-  if constexpr (kMayRefill) commandLineInHand = line;
   const char* end = letter;
   long lineEnds = 0;
   // The letter stands at the window's front, and stays there.

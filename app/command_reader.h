@@ -21,21 +21,12 @@
 //
 // Refers to the input, which must outlive it; nothing else may take text
 // from the input meanwhile.
-//
-// commandLineInHand: the line of the command in hand, for the one reader
-// that there is at a time: next() sets it as it finds each command's letter
-// (the command is then read, and executed); the command loop sets it for
-// each command of a run it executes, and to 0 once it is done. 0 while no
-// command is in hand. A plain word that main's new-handler reads, to tell
-// where memory ran out (volatile: it may be read at any allocation).
 
 #ifndef BANK_APP_COMMAND_READER_H_
 #define BANK_APP_COMMAND_READER_H_
 
 #include "app/command.h"
 #include "io/file_input.h"
-
-extern volatile long commandLineInHand;
 
 class CommandReader {
  public:

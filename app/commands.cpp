@@ -5,6 +5,8 @@
 
 #include "app/command_reader.h"
 
+const Command* volatile commandInHand = nullptr;
+
 namespace {
 
 bool hasName(const Command& command) { return command.letter != 'O'; }
@@ -69,10 +71,11 @@ void executeRun(const Command& first, CommandReader& reader, Ledger& ledger, Lin
     if (i < named && findsAccount(run[i]) && followsAChangeOf(run, i)) {
       account = ledger.find(run[i].name);
     }
-    commandLineInHand = run[i].line;
+    commandInHand = &run[i];
     executeFound(run[i], account, ledger, out);
     progress.tick(++done);
   }
+  commandInHand = &first;
 }
 
 }  // namespace
@@ -86,6 +89,7 @@ void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& pr
                  std::int32_t findTogetherFrom) {
   CommandReader reader(input);
   Command command;
+  commandInHand = &command;
   long done = 0;
   while (reader.next(command)) {
     if (command.readable && hasName(command) && ledger.findsTogetherFaster(findTogetherFrom)) {
@@ -95,7 +99,7 @@ void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& pr
     execute(command, ledger, out);
     progress.tick(++done);
   }
-  commandLineInHand = 0;
+  commandInHand = nullptr;
   progress.finish();
 }
 

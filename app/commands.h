@@ -41,9 +41,14 @@ void execute(const Command& command, Ledger& ledger, LineWriter& out);
 // now. A D or W after an A or R of its name in the run looks its name up
 // again, as the account found may be gone or the name new. As no input is
 // read meanwhile, every command read before the program waits for input is
-// executed before it waits. Each command of a run is put in hand
-// (commandLineInHand, app/command_reader.h) as it is executed, and none is
-// once the loop is done.
+// executed before it waits.
+//
+// commandInHand points, while the loop runs, at the command being read or
+// executed (the loop's own, or one of a run's as it is executed), and is
+// nullptr once the loop is done: what main's new-handler reads to tell
+// where memory ran out. It is set once for the loop, and for each command
+// of a run, never for each command read.
+extern const Command* volatile commandInHand;
 void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, Progress& progress,
                  std::int32_t findTogetherFrom = Ledger::kFindTogetherFrom);
 // The same, with no progress shown.

@@ -27,7 +27,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_reader.h"
 #include "app/commands.h"
 #include "app/demonstration.h"
 #include "app/ledger.h"
@@ -120,7 +119,7 @@ constexpr int kOutOfMemoryStatus = 1;
 
 // The new-handler: an allocation has failed, so the run ends here, with one
 // line on standard error, "bank: out of memory at line N of command file
-// 'NAME'" while a command is in hand (commandLineInHand), "bank: out of
+// 'NAME'" while a command is in hand (commandInHand), "bank: out of
 // memory" otherwise, and status 1. Standard output is left as it is: its
 // writer sends each line whole as it is made and holds nothing back, so
 // what was written ends at a line end (or is the prompt). Nothing here
@@ -134,7 +133,8 @@ constexpr int kOutOfMemoryStatus = 1;
       runInHand.diagnostics != nullptr ? *runInHand.diagnostics : unnamed;
   writeAll(STDERR_FILENO,
            diagnostics.startsWithLineEnd() ? "\nbank: out of memory" : "bank: out of memory");
-  const long line = commandLineInHand;
+  const Command* const command = commandInHand;
+  const long line = command != nullptr ? command->line : 0;
   if (line != 0 && runInHand.filename != nullptr) {
     char digits[24];
     const char* const end = std::to_chars(std::begin(digits), std::end(digits), line).ptr;

@@ -214,8 +214,17 @@ TEST(CommandsTest, TokensCutByTheWindowAreReadWhole) {
 // runs, and many more times past a small one.
 TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
   constexpr int kAccounts = 800;
+  // Added in a random order: the map is walked from its root, where runs
+  // are found together (an indexed map finds names one by one).
+  std::mt19937 random(17);
+  const auto shuffled = [&random](int count) {
+    std::vector<int> numbers(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) numbers[static_cast<std::size_t>(i)] = i;
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    return numbers;
+  };
   std::string accounts;
-  for (int i = 0; i < kAccounts; ++i) accounts += "A n" + std::to_string(i) + " 1\n";
+  for (const int i : shuffled(kAccounts)) accounts += "A n" + std::to_string(i) + " 1\n";
   std::string longRun;
   const char* const kinds[] = {"W 0.5 ", "D 2 ", "R ", "D 1 ", "A ", "W 3 "};
   for (std::size_t i = 0; i < 2 * Ledger::kMaxFindTogether + 5; ++i) {
@@ -245,9 +254,8 @@ TEST(CommandsTest, RunsInALargeMapAnswerAsCommandsOneByOne) {
        "D\n1\nn1\nW\r\n2\r\n\nn2\nR\nn3\nA\nn4\n5\nD 1\nn5\nA n9 bad\n"},
   };
   std::string large;
-  for (int i = 0; i < Ledger::kFindTogetherFrom; ++i) {
+  for (const int i : shuffled(Ledger::kFindTogetherFrom))
     large += "A m" + std::to_string(i) + " 1\n";
-  }
   for (const auto& c : cases) {
     const std::string file = accounts + c.commands;
     const std::string want = modelCommandOutput(file);

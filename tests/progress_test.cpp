@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -255,7 +256,7 @@ TEST_F(ProgressTest, ALongRunShowsItsProgressOnATerminalAndErasesIt) {
 TEST_F(ProgressTest, TheCountKeepsUpWithTheShareReadWhereNamesAreFoundTogether) {
   constexpr int kPauseMilliseconds = 100;
   constexpr int kNames = 20000;
-  static_assert(kNames > kFindTogetherFrom, "runs are found together");
+  static_assert(kNames > Ledger::kFindTogetherFrom, "runs are found together");
   const auto name = [](int i) {
     const std::string digits = std::to_string(i);
     return "n" + std::string(5 - digits.size(), '0') + digits;
@@ -266,7 +267,13 @@ TEST_F(ProgressTest, TheCountKeepsUpWithTheShareReadWhereNamesAreFoundTogether) 
     commands += line;
     ends.push_back(commands.size());
   };
-  for (int i = 0; i < kNames; ++i) add("A " + name(i) + " 1\n");
+  // Added in a random order, so that the map is walked and finds the names
+  // of runs together once it is large.
+  std::vector<int> order(kNames);
+  for (int i = 0; i < kNames; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::mt19937 random(3);
+  std::shuffle(order.begin(), order.end(), random);
+  for (const int i : order) add("A " + name(i) + " 1\n");
   for (int i = 0; i < 10 * kNames; ++i) add("D 2 " + name(i * 7919 % kNames) + "\n");
   // The commands whose lines lie whole within the first bytes of the file.
   const auto within = [&ends](double bytes) {
@@ -308,7 +315,7 @@ TEST_F(ProgressTest, TheCountKeepsUpWithTheShareReadWhereNamesAreFoundTogether) 
     EXPECT_LE(done, read) << "ahead of the share read: " << piece;
   }
   EXPECT_GE(draws, 2) << written.substr(0, 300);
-  EXPECT_GT(most, long{kFindTogetherFrom} + 2 * (Progress::kLookMask + 1))
+  EXPECT_GT(most, long{Ledger::kFindTogetherFrom} + 2 * (Progress::kLookMask + 1))
       << "the count stopped: " << written.substr(0, 300);
 }
 

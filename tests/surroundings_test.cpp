@@ -15,10 +15,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,10 @@ TEST_F(SurroundingsTest, MemoryThatRunsOutEndsTheRunWithOneLine) {
   for (int i = 0; i < kAccounts; ++i) {
     lines.push_back("A account-with-a-longer-name-" + std::to_string(1000000 + i) + " 1\n");
   }
+  // In a random order, so that the map is walked and, once it is large,
+  // finds the names of runs together.
+  std::mt19937 random(5);
+  std::shuffle(lines.begin(), lines.end(), random);
   std::string commands;
   for (const std::string& line : lines) commands += line;
   const fs::path file = dir_ / "commands";
@@ -261,8 +267,8 @@ TEST_F(SurroundingsTest, MemoryThatRunsOutEndsTheRunWithOneLine) {
     long most;         // (0: no command was in hand)
   } cases[] = {
       {"no room for the window", std::size_t{64} << 10, 0, 0},
-      {"before names are found together", std::size_t{1} << 20, 1, kFindTogetherFrom},
-      {"names found together", std::size_t{16} << 20, kFindTogetherFrom + 1, kAccounts},
+      {"before names are found together", std::size_t{1} << 20, 1, Ledger::kFindTogetherFrom},
+      {"names found together", std::size_t{16} << 20, Ledger::kFindTogetherFrom + 1, kAccounts},
   };
   for (const auto& c : cases) {
     const ProgramRun run =
