@@ -11,9 +11,10 @@
 # and which files were gone already.
 #
 # An install that left no record of its own (one made before installs
-# recorded themselves): without PREFIX, the files that
-# BUILD_DIR/install_manifest.txt lists are removed (the last install's
-# from that tree), and share/doc/bank with its folders once they are empty.
+# recorded themselves, or whose record was removed): without PREFIX, where
+# no recorded install is left, the files that BUILD_DIR/install_manifest.txt
+# lists are removed (the last install's from that tree) if any is still
+# there, and share/doc/bank with its folders once they are empty.
 #
 # usage: tools/uninstall.sh BUILD_DIR [PREFIX]
 set -euo pipefail
@@ -46,6 +47,16 @@ elif [ -f "$build/install_manifest.txt" ]; then
   [ -z "$listed" ] || [ ! -f "$listed" ] || prefix=$(realpath -m -- "${listed%/share/doc/bank/installed.txt}")
 fi
 
+# Whether a file that the tree's install_manifest.txt lists is still there.
+manifest_left() {
+  local file
+  [ -f "$build/install_manifest.txt" ] || return 1
+  while IFS= read -r file || [ -n "$file" ]; do
+    [ -z "$file" ] || [ ! -e "$file" ] || return 0
+  done <"$build/install_manifest.txt"
+  return 1
+}
+
 files=() folders=()
 if [ -n "$prefix" ]; then
   record=$(record_in "$prefix")
@@ -65,13 +76,13 @@ if [ -n "$prefix" ]; then
   while IFS= read -r file; do files+=("$file"); done < <(sed -n 's/^file //p' "$record")
   while IFS= read -r folder; do folders+=("$folder"); done < <(sed -n 's/^folder //p' "$record")
   what=$record
-elif [ -f "$build/install_manifest.txt" ]; then
+elif manifest_left; then
   while IFS= read -r file || [ -n "$file" ]; do  # the last line has no line end
     [ -z "$file" ] || files+=("$file")
   done <"$build/install_manifest.txt"
   what=$build/install_manifest.txt
 else
-  echo "uninstall: no install is recorded in $state, and $build holds no install_manifest.txt; make uninstall PREFIX=DIR removes the install under DIR" >&2
+  echo "uninstall: nothing was installed: no install is recorded in $state, nor left from $build; make uninstall PREFIX=DIR removes the install under DIR" >&2
   exit 1
 fi
 
@@ -112,11 +123,11 @@ while IFS= read -r folder; do
   fi
 done < <([ "${#folders[@]}" -eq 0 ] || printf '%s\n' "${folders[@]}" | LC_ALL=C sort -ru)
 
-# The install is no longer one of the user's.
-if [ -n "$prefix" ] && [ -f "$state" ]; then
+# The user's list keeps the installs whose record is still there.
+if [ -f "$state" ]; then
   kept=()
   while IFS= read -r listed; do
-    [ -z "$listed" ] || [ "$(realpath -m -- "$listed")" = "$prefix" ] || kept+=("$listed")
+    [ -z "$listed" ] || [ ! -f "$(record_in "$(realpath -m -- "$listed")")" ] || kept+=("$listed")
   done <"$state"
   if [ "${#kept[@]}" -gt 0 ]; then
     printf '%s\n' "${kept[@]}" >"$state.new"
