@@ -119,7 +119,7 @@ cases=(
   "an empty PREFIX means the last|a b|install a/p; install b/p; uninstall '' = b; make-uninstall-empty = a"
   "a prefix with nothing installed|a b|install a/p; uninstall ROOT/b/p = none ~ *nothing was installed in ROOT/b/p*the last install went to ROOT/a/p*; uninstall ROOT/a/p = a"
   "files removed by hand|a|install a/p; remove a/p/bin/bank; remove a/p/share/doc/bank/LICENSE; uninstall ROOT/a/p = a ~ *2 of the 6 files that ROOT/a/p/share/doc/bank/installed.txt lists were gone already: ROOT/a/p/bin/bank ROOT/a/p/share/doc/bank/LICENSE* !~ *lists are gone already*"
-  "every file removed by hand but the record|a|install a/p; remove a/p/bin/bank; remove a/p/share/man/man1/bank.1; remove a/p/share/doc/bank/LICENSE; remove a/p/share/doc/bank/examples/ledger.txt; remove a/p/share/doc/bank/examples/outcomes.txt; uninstall ROOT/a/p = a"
+  "every file removed by hand but the record|a|install a/p; remove a/p/bin/bank; remove a/p/share/man/man1/bank.1; remove a/p/share/doc/bank/LICENSE; remove a/p/share/doc/bank/examples/ledger.txt; remove a/p/share/doc/bank/examples/outcomes.txt; uninstall ROOT/a/p = a ~ *5 of the 6 files that ROOT/a/p/share/doc/bank/installed.txt lists were gone already* !~ *lists are gone already*"
   "no record left, only CMake's manifest|a/bin a/share/man/man1 a/share/doc|install a; remove a/share/doc/bank/installed.txt; uninstall = a ~ *-- Removed: ROOT/a/share/doc/bank/examples/*-- Removed: ROOT/a/share/doc/bank/*"
   "a relative PREFIX|rel|install rel/p; uninstall rel/p = rel"
   "a relative PREFIX, then the tree cleaned|-|install new/p; clean; uninstall = new"
