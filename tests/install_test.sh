@@ -194,13 +194,12 @@ done
 # Where the user may not write (root runs this part as nobody), install and
 # uninstall change nothing, and say in one line what to do.
 if [ "$(id -u)" -eq 0 ]; then
-  as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
-  command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1 || as_user=''
+  as_user() { setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups -- "$@"; }
 else
   as_user() { "$@"; }
 fi
-if [ "$(id -u)" -ne 0 ] || { command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; }; then
-  chmod 755 "$work"
+chmod 755 "$work"
+if as_user "$source_dir/tools/install.sh" >/dev/null 2>&1; [ $? -eq 2 ]; then
   locked=$work/locked
   mkdir -p "$locked/share/man"
   install "$locked"
@@ -224,7 +223,7 @@ if [ "$(id -u)" -ne 0 ] || { command -v setpriv >/dev/null 2>&1 && id nobody >/d
   [ "$(holds "$locked")" = "$before" ] || fail "where the user may not write, $locked changed"
   chmod -R u+w "$locked"
 else
-  echo "the cases where the user may not write are skipped: no setpriv or no user nobody"
+  echo "the cases where the user may not write are skipped: no user to run them as (setpriv, nobody)"
 fi
 
 [ "$failed" -ne 0 ] || echo "installed ${#want[@]} files into two prefixes, and removed each install; ${#cases[@]} cases of installs and uninstalls in turn"
