@@ -191,6 +191,16 @@ for entry in "${cases[@]}"; do
   fi
 done
 
+# A ~ that the shell did not expand (sh does not after =) is refused, and
+# no folder named ~ is made.
+mkdir -p "$work/tilde"
+(cd "$work/tilde" && "$source_dir/tools/install.sh" "$build_dir" '~/.local') >"$work/out" 2>&1
+status=$?
+if [ "$status" -ne 2 ] || [[ $(cat "$work/out") != "bank: PREFIX is '~/.local', with a ~ that the shell did not expand; "* ]] ||
+  [ -n "$(holds "$work/tilde")" ]; then
+  fail "an install into '~/.local': status $status, it says: $(cat "$work/out"); made: $(holds "$work/tilde")"
+fi
+
 # Where the user may not write (root runs this part as nobody), install and
 # uninstall change nothing, and say in one line what to do.
 if [ "$(id -u)" -eq 0 ]; then

@@ -3,7 +3,8 @@
 # in the prefix itself what it put in place, and puts the prefix last in
 # the user's list of installs (tools/install_record.cmake), for
 # tools/uninstall.sh; nothing of it is kept in the build tree. A relative
-# PREFIX is taken from the current folder.
+# PREFIX is taken from the current folder; one that starts with a ~ that
+# the shell left unexpanded is refused.
 #
 # Where a folder that the install writes in cannot be written, it says in
 # one line what to do instead, installs nothing and fails.
@@ -15,6 +16,11 @@ if [ $# -ne 2 ] || [ -z "$2" ]; then
   exit 2
 fi
 build=$1
+# A shell that expands no ~ after = (sh, not bash) leaves it in the word.
+if [[ $2 == '~'* ]]; then
+  echo "bank: PREFIX is '$2', with a ~ that the shell did not expand; write the folder out: PREFIX=${HOME:-/home/you}${2#'~'}" >&2
+  exit 2
+fi
 prefix=$(realpath -m -- "$2")
 
 # Each folder that the install writes in, or where it does not exist yet
