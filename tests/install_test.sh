@@ -194,6 +194,7 @@ done
 # A ~ that the shell did not expand (sh does not after =) is refused, and
 # no folder named ~ is made.
 mkdir -p "$work/tilde"
+# shellcheck disable=SC2088 # the ~ is meant to stay
 (cd "$work/tilde" && "$source_dir/tools/install.sh" "$build_dir" '~/.local') >"$work/out" 2>&1
 status=$?
 if [ "$status" -ne 2 ] || [[ $(cat "$work/out") != "bank: PREFIX is '~/.local', with a ~ that the shell did not expand; "* ]] ||
