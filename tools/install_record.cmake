@@ -76,7 +76,21 @@ elseif(BANK_RECORD_STEP STREQUAL "end")
   else()
     set(state "")
   endif()
+  # A state folder that cannot be written (a HOME of another user's) costs
+  # the install nothing but this record: said in one line.
+  set(writable 1)
   if(bank_staged STREQUAL "" AND NOT state STREQUAL "")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory "${state}" RESULT_VARIABLE made
+                    OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E touch "${state}/installs" RESULT_VARIABLE touched
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(NOT made EQUAL 0 OR NOT touched EQUAL 0)
+      set(writable 0)
+      message(STATUS "bank: cannot write ${state}/installs, so this install is not your last; "
+                     "make uninstall PREFIX=${bank_prefix} removes it")
+    endif()
+  endif()
+  if(bank_staged STREQUAL "" AND NOT state STREQUAL "" AND writable)
     set(installs "")
     if(EXISTS "${state}/installs")
       file(STRINGS "${state}/installs" installs)
