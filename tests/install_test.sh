@@ -106,6 +106,7 @@ fi
 #   make-uninstall-empty = Q  the same through `make uninstall PREFIX=`
 #   ... ~ PATTERN     its output must match the shell pattern; !~: must not
 #   remove F          remove the file F by hand
+#   forget            the user's list of installs is lost
 #   clean             the build tree is gone: its install_manifest.txt
 #                     removed, and the uninstalls that follow name a tree
 #                     that does not exist
@@ -121,6 +122,7 @@ cases=(
   "files removed by hand|a|install a/p; remove a/p/bin/bank; remove a/p/share/doc/bank/LICENSE; uninstall ROOT/a/p = a ~ *2 of the 6 files that ROOT/a/p/share/doc/bank/installed.txt lists were gone already: ROOT/a/p/bin/bank ROOT/a/p/share/doc/bank/LICENSE* !~ *lists are gone already*"
   "every file removed by hand but the record|a|install a/p; remove a/p/bin/bank; remove a/p/share/man/man1/bank.1; remove a/p/share/doc/bank/LICENSE; remove a/p/share/doc/bank/examples/ledger.txt; remove a/p/share/doc/bank/examples/outcomes.txt; uninstall ROOT/a/p = a ~ *5 of the 6 files that ROOT/a/p/share/doc/bank/installed.txt lists were gone already* !~ *lists are gone already*"
   "no record left, only CMake's manifest|a/bin a/share/man/man1 a/share/doc|install a; remove a/share/doc/bank/installed.txt; uninstall = a ~ *-- Removed: ROOT/a/share/doc/bank/examples/*-- Removed: ROOT/a/share/doc/bank/*"
+  "the list lost: the tree's manifest names the last|a b|install a/p; install b/p; forget; uninstall = b; uninstall = none; uninstall ROOT/a/p = a"
   "a relative PREFIX|rel|install rel/p; uninstall rel/p = rel"
   "a relative PREFIX, then the tree cleaned|-|install new/p; clean; uninstall = new"
 )
@@ -145,6 +147,7 @@ step() {
       return ;;
     remove\ *) rm -- "$root/${command#remove }"; return ;;
     clean) rm -f "$manifest"; tree=$work/cleaned; return ;;
+    forget) rm -rf "$XDG_STATE_HOME"; return ;;
     uninstall) (cd "$root" && "$source_dir/tools/uninstall.sh" "$tree") >"$work/out" 2>&1 ;;
     "uninstall ''") (cd "$root" && "$source_dir/tools/uninstall.sh" "$tree" '') >"$work/out" 2>&1 ;;
     uninstall\ *) (cd "$root" && "$source_dir/tools/uninstall.sh" "$tree" "${command#uninstall }") >"$work/out" 2>&1 ;;
