@@ -42,21 +42,27 @@ build:
 
 # Builds the program alone, quietly (a line on the first build; a failing
 # step shows its whole log), then runs it on FILE, typing the name at the
-# prompt; standard input then ends, so the final wait returns at once.
+# prompt; standard input then ends, so the final wait returns at once. A
+# reader that stops early (make run | head -1) ends the program by SIGPIPE
+# (status 141), as it ends any program: that is no failure of make run.
 run:
 	@$(release_program)
-	@printf '%s\n' "$(FILE)" | build/release/bank
+	@printf '%s\n' "$(FILE)" | build/release/bank || { status=$$?; [ $$status -eq 141 ] || exit $$status; }
 
 # Installs the program as PREFIX/bin/bank, its manual page as
 # PREFIX/share/man/man1/bank.1, and the examples and the license in
-# PREFIX/share/doc/bank, and records what it put in place for uninstall.
+# PREFIX/share/doc/bank, and records what it put in place for uninstall in
+# PREFIX/share/doc/bank/installed.txt, and PREFIX as the user's last install
+# in ~/.local/state/bank/installs (tools/install_record.cmake): make clean
+# takes neither.
 # Run as root in a user's clone (sudo make install), what it wrote under
 # build/ is given back to the clone's owner (tools/give_build_back.sh).
 install:
 	@{ $(release_program) && tools/install.sh build/release "$(PREFIX)"; }; $(give_build_back)
 
 # Removes what the install under PREFIX put in place, and the folders that
-# it made; without PREFIX on the command line, the last install's.
+# it made; without PREFIX on the command line, or with an empty one, the
+# last install's (tools/uninstall.sh).
 uninstall:
 	@tools/uninstall.sh build/release $(if $(filter command line environment,$(origin PREFIX)),"$(PREFIX)"); \
 	  $(give_build_back)
@@ -65,7 +71,8 @@ help:
 	@echo "make run        build the program and run it on FILE (now $(FILE))"
 	@echo "make build      build build/release/bank, with the tests and benchmarks the tools allow"
 	@echo "make install    install the program, its manual page and the examples in PREFIX (now $(PREFIX))"
-	@echo "make uninstall  remove what the last make install put in place (or, with PREFIX, the one there)"
+	@echo "make uninstall  remove what your last make install put in place (or, with PREFIX, the one there),"
+	@echo "               also after make clean"
 	@echo "make test       install what the tests need, then run every test and the static checks"
 	@echo "               (3 min 7 s with JOBS=4 on 15 cores, the install included; its last line says"
 	@echo "               whether everything passed)"

@@ -11,7 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 # make TARGET JOBS=N fails where FAIL names TARGET; ctest --preset P runs
-# 40 tests and fails 2 where FAIL names P-tests, and says it ran in RAN.
+# 40 tests and fails 2 where FAIL names P-tests, 1 where it names P-one
+# (in ctest's words, "1 tests failed") or P-single ("1 test failed"), and
+# says it ran in RAN.
 cat >"$work/bin/make" <<'STANDIN'
 #!/bin/sh
 case " $FAIL " in *" $1 "*) echo "make $1: error"; exit 2 ;; esac
@@ -21,6 +23,8 @@ cat >"$work/bin/ctest" <<'STANDIN'
 echo "$2" >>"$RAN"
 case " $FAIL " in
   *" $2-tests "*) echo "95% tests passed, 2 tests failed out of 40"; exit 8 ;;
+  *" $2-one "*) echo "98% tests passed, 1 tests failed out of 40"; exit 8 ;;
+  *" $2-single "*) echo "98% tests passed, 1 test failed out of 40"; exit 8 ;;
 esac
 echo "100% tests passed, 0 tests failed out of 40"
 STANDIN
@@ -32,6 +36,8 @@ cases=(
   "sanitize-tests|1|make test: FAILED: the sanitizer tree's tests (2 of 40 tests failed); passed: the test tree (40 tests), the static checks|test sanitize"
   "test-build|1|make test: FAILED: the test tree's build; passed: the sanitizer tree (40 tests), the static checks|sanitize"
   "lint|1|make test: FAILED: the static checks; passed: the test tree (40 tests), the sanitizer tree (40 tests)|test sanitize"
+  "test-one|1|make test: FAILED: the test tree's tests (1 of 40 tests failed); passed: the sanitizer tree (40 tests), the static checks|test sanitize"
+  "sanitize-single|1|make test: FAILED: the sanitizer tree's tests (1 of 40 tests failed); passed: the test tree (40 tests), the static checks|test sanitize"
   "test-tests sanitize lint|1|make test: FAILED: the test tree's tests (2 of 40 tests failed), the sanitizer tree's build, the static checks|test"
 )
 failed=0

@@ -4,7 +4,7 @@
 # update`, without recommended packages, through sudo when not run as root),
 # in one line, the package manager's output kept in build/logs/deps.log.
 # Where it cannot install, it says in one line what is missing or what went
-# wrong, and fails.
+# wrong and what to type as root instead, and fails.
 #
 # usage: tools/deps.sh [test|bench]
 #   test   what `make test` needs (the default)
@@ -100,27 +100,33 @@ if ! have apt-get; then
 fi
 as_root="apt-get update && apt-get install --no-install-recommends ${packages[*]}"
 if [ "$(id -u)" -ne 0 ] && ! have sudo; then
-  echo "deps: missing ${packages[*]}; install them with: su -c '$as_root'" >&2
+  echo "deps: missing ${packages[*]}, and sudo is not installed to install them; as root, type: $as_root" >&2
   exit 1
 fi
 
 # Whether sudo will work, found out before anything is installed: at once
-# where it needs no password, else by its prompt, but only on a terminal.
+# where it needs no password or refuses outright, else by its password
+# prompt (sudo -v), but only on a terminal; sudo may refuse then too, at
+# once, without asking.
 if [ "$(id -u)" -ne 0 ]; then
   said=$(mktemp)
   trap 'rm -f "$said"' EXIT
   if ! sudo -n true 2>"$said"; then
+    why=$(grep -v '^$' "$said" | tail -n 1 | sed 's/^sudo: //') || why=''
+    if ! grep -q 'password is required' "$said"; then
+      ok=no
     # sudo asks on the controlling terminal, which a session may lack even
     # where standard input is a terminal.
-    if [ -t 0 ] && (: </dev/tty) 2>/dev/null; then
-      echo "deps: installing ${packages[*]} needs root: sudo asks for your password"
-      sudo -v 2>"$said" && ok=yes || ok=no
+    elif [ -t 0 ] && (: </dev/tty) 2>/dev/null; then
+      # The prompt is sudo's own, shown only where it does ask.
+      sudo -v -p "deps: installing ${packages[*]} needs root: sudo asks for your password: " \
+        2>"$said" && ok=yes || ok=no
       why=$(grep -v '^$' "$said" | tail -n 1 | sed 's/^sudo: //') || why=''
     else
       ok=no why='it needs a password, and there is no terminal to ask on'
     fi
     if [ "$ok" = no ]; then
-      echo "deps: sudo refuses (${why:-it gave no reason}), so ${packages[*]} cannot be installed; as root: $as_root" >&2
+      echo "deps: sudo refuses (${why:-it gave no reason}), so ${packages[*]} cannot be installed; as root, type: $as_root" >&2
       exit 1
     fi
   fi

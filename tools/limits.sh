@@ -13,6 +13,7 @@
 #   commands     3,000,000 commands over 750,000 names (generate_commands
 #                random), output to a file: bank, and the write floor (the
 #                same lines, one write each, nothing else), medians of RUNS
+#                (5 unless given; of an even count, the mean of the middle two)
 #   random       100,000 accounts added, then given a deposit each, in a
 #                random order of names; sorted: the same in sorted order
 #                (generate_commands ascending), medians of three
@@ -33,11 +34,17 @@ write=no runs=5
 for arg in "$@"; do
   case $arg in
     --write) write=yes ;;
-    '' | *[!0-9]* | 0)
+    '' | *[!0-9]*)
       echo "limits: RUNS must be a whole number of at least 1, not '$arg'" >&2
       exit 2
       ;;
-    *) runs=$arg ;;
+    *)
+      if [ "$((10#$arg))" -lt 1 ]; then
+        echo "limits: RUNS must be at least 1, not '$arg': a median needs one run or more" >&2
+        exit 2
+      fi
+      runs=$((10#$arg))
+      ;;
   esac
 done
 for program in bank bench/generate_commands bench/write_floor; do
@@ -51,7 +58,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 started=$(date +%s)
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+# The middle value; of an even count, the mean of the two in the middle.
+median() {
+  sort -n | awk '{a[NR] = $1} END {
+    if (NR % 2) print a[(NR + 1) / 2]
+    else print (a[NR / 2] + a[NR / 2 + 1]) / 2
+  }'
+}
 # Milliseconds of one run of a command line.
 milliseconds() {
   local start
@@ -62,14 +75,15 @@ milliseconds() {
 run() { printf '%s\n' "$1" | "$build/bank" >"$2" 2>/dev/null; }
 floor() { "$build/bench/write_floor" "$1" >"$2"; }
 # Seconds from milliseconds, to two significant digits under 10 s (0.09,
-# 6.2), to the second above; three under 10 s where SIG is 3 (2.98).
+# 6.2), to the second above; three under 10 s where SIG is 3 (2.98). The
+# digits are those of the rounded value: 9,996 ms is 10, not 10.00.
 seconds() {
-  awk -v ms="$1" -v sig="${2:-2}" 'BEGIN {
-    s = ms / 1000
-    if (s >= 10) printf "%.0f", s
-    else if (s >= 1) printf "%.*f", sig - 1, s
-    else printf "%.*f", sig, s
-  }'
+  awk -v ms="$1" -v sig="${2:-2}" '
+    function decimals(x) { return x >= 10 ? 0 : x >= 1 ? sig - 1 : sig }
+    BEGIN {
+      s = ms / 1000
+      printf "%.*f", decimals(sprintf("%.*f", decimals(s), s) + 0), s
+    }'
 }
 # Peak resident memory in kB of bank on FILE: standard input stays open, so
 # bank waits at its end, where its peak is read; then standard input ends.

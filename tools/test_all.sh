@@ -9,7 +9,7 @@
 #
 # usage: [MAKE=make] [JOBS=N] tools/test_all.sh
 set -uo pipefail
-cd "${0%/*}/.."
+cd "${0%/*}/.." || exit 1
 make=${MAKE:-make}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 log=$(mktemp)
