@@ -132,10 +132,13 @@ fuzz: sanitize
 	  | grep -E 'Done|stat::number|ERROR|SUMMARY|Test'
 
 # bank against the std::map and iostream baseline, and the map micro
-# benchmarks; see bench/README.md. Installs what it needs first.
+# benchmarks; see bench/README.md. Installs what it needs first, and builds
+# quietly, as make run does (the logs in build/logs/).
 bench: bench-deps
-	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
-	SCALE=$(SCALE) bench/run_bench.sh build/release
+	@echo "bench: building build/release with the benchmarks (the logs in build/logs/)"
+	@tools/quietly.sh build/logs/configure-release.log $(call configure,release) -DBANK_BENCHMARKS=ON && \
+	  tools/quietly.sh build/logs/build-release.log $(call compile,release)
+	@SCALE=$(SCALE) bench/run_bench.sh build/release
 
 # The limits in speed and memory that README.md and the manual page state,
 # measured again on this build (tools/limits.sh); WRITE=yes puts the new
