@@ -163,7 +163,7 @@ rm -f "$work/short.txt" "$work/long.txt"
 # What make test installs: measurable only where it is all missing.
 measured_packages=$(tools/packages.sh)
 if [ -n "$measured_packages" ]; then
-  IFS='|' read -r got[packages] got[download] got[disk] <<<"$measured_packages"
+  IFS='|' read -r 'got[packages]' 'got[download]' 'got[disk]' <<<"$measured_packages"
 fi
 got[limits]=$(duration $(($(date +%s) - started)))
 
@@ -259,9 +259,9 @@ replace() {
 # Each document's part that states figures, as a Perl pattern.
 part_of() {
   case $1 in
-    bench/README.md) echo '\A.*?(?=\n## Records\n)' ;;
-    Makefile) echo '\nhelp:\n.*?\n\n' ;;
-    *) echo '\A.*\z' ;;
+    bench/README.md) printf '%s' '\A.*?(?=\n## Records\n)' ;;
+    Makefile) printf '%s' '\nhelp:\n.*?\n\n' ;;
+    *) printf '%s' '\A.*\z' ;;
   esac
 }
 for document in README.md man/bank.1 CONTRIBUTING.md bench/README.md Makefile; do
