@@ -231,6 +231,7 @@ bool exported(long accounts, const std::string& order, Random& random) {
 class WalkCounter {
  public:
   // Whether the next insertion walk would have its depth checked.
+  // cppcheck-suppress knownConditionTrueFalse ; it follows walk(), which cppcheck misses
   bool nextIsChecked() const { return ((walks_ + 1) * 0x9E3779B9U) >> 28U == 0; }
   void walk() { ++walks_; }
 
@@ -264,6 +265,7 @@ bool crafted(long accounts, const std::string& kind, Random& random) {
   WalkCounter counter;
   std::vector<std::string> shallow;
   for (long i = 0; i < accounts; ++i) {
+    // cppcheck-suppress knownConditionTrueFalse ; false for the first walk only
     while (counter.nextIsChecked()) {
       if (kind == "duplicates") {
         std::printf("A m 1\n");
@@ -315,8 +317,8 @@ int main(int argc, char** argv) {
     ledger(count, random, longName, cents);
   } else if (workload == "ascending" || workload == "descending" || workload == "zigzag") {
     sorted(count, workload.c_str());
-  } else if (workload.rfind("export-", 0) == 0 && exported(count, workload.substr(7), random)) {
-  } else if (workload.rfind("crafted-", 0) == 0 && crafted(count, workload.substr(8), random)) {
+  } else if ((workload.rfind("export-", 0) == 0 && exported(count, workload.substr(7), random)) ||
+             (workload.rfind("crafted-", 0) == 0 && crafted(count, workload.substr(8), random))) {
   } else {
     std::fprintf(stderr, "%s: no workload %s (without arguments it lists them)\n", argv[0],
                  workload.c_str());

@@ -23,7 +23,6 @@
 #    points reuse the table's medians), drawn to BUILD_DIR/bench/orders.png
 #    (bench/orders.png in the sources is a copy of one, from the run that
 #    bench/README.md names).
-#
 # 3. Where it is run alone, a closing line on the targets (bench/timing.sh);
 #    under bench/run_bench.sh, that one's closing line covers them.
 #

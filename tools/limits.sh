@@ -177,8 +177,10 @@ timed_target() {
   start=$(date +%s)
   make -C "$clone" "$1" JOBS=4 >"$work/$1.txt" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    tail -n 20 "$work/$1.txt" >&2
-    echo "limits: make $1 failed in a fresh clone (status $status)" >&2
+    mkdir -p build/logs
+    cp "$work/$1.txt" "build/logs/limits-$1.txt"
+    tail -n 1 "$work/$1.txt" >&2
+    echo "limits: make $1 failed in a fresh clone (status $status); its output is in build/logs/limits-$1.txt" >&2
     exit 1
   fi
   duration $(($(date +%s) - start))
