@@ -4,8 +4,8 @@
 # bench/README.md above its Records, make help), and prints each beside
 # the figure that tools/limits.txt, their one source, holds, with the
 # ledger or run it was measured on. With --write it also times make test
-# and make bench in a fresh clone of this repository's HEAD (about 12
-# minutes more), then puts the new figures in tools/limits.txt and in every
+# and make bench in a fresh clone of this repository's HEAD (as long again
+# as the two take), then puts the new figures in tools/limits.txt and in every
 # document that states them, in place of the old ones; tests/limits_test.sh
 # checks that they agree. `make limits` builds what it needs and runs it
 # (`make limits WRITE=yes` with --write: the one command that measures and
@@ -187,7 +187,7 @@ timed_target() {
   rm -rf "$clone"
 }
 if [ "$write" = yes ]; then
-  echo "limits: timing make test and make bench in a fresh clone (about 12 minutes)"
+  echo "limits: timing make test and make bench in a fresh clone (as long as the two take)"
   got[make_test]=$(timed_target test)
   got[make_bench]=$(timed_target bench)
   mkdir -p build/logs
