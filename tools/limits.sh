@@ -5,9 +5,9 @@
 # the figure that tools/limits.txt, their one source, holds, with the
 # ledger or run it was measured on. With --write it also times make test
 # and make bench in a fresh clone of this repository's HEAD (as long again
-# as the two take), then puts the new figures in tools/limits.txt and in every
-# document that states them, in place of the old ones; tests/limits_test.sh
-# checks that they agree. `make limits` builds what it needs and runs it
+# as the two take), then puts the new figures in tools/limits.txt and in
+# every document that states them, in place of the old ones;
+# tests/limits_test.sh checks that they agree. `make limits` builds what it needs and runs it
 # (`make limits WRITE=yes` with --write: the one command that measures and
 # writes every figure). Without --write it takes the time that
 # tools/limits.txt states as "limits".
