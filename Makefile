@@ -68,27 +68,30 @@ uninstall:
 	  $(give_build_back)
 
 help:
-	@echo "make run        build the program and run it on FILE (now $(FILE))"
-	@echo "make build      build build/release/bank, with the tests and benchmarks the tools allow"
-	@echo "make install    install the program, its manual page and the examples in PREFIX (now $(PREFIX))"
-	@echo "make uninstall  remove what your last make install put in place (or, with PREFIX, the one there),"
-	@echo "               also after make clean"
-	@echo "make test       install what the tests need, then run every test and the static checks"
-	@echo "               (3 min 7 s with JOBS=4 on 15 cores, the install included; its last line says"
-	@echo "               whether everything passed)"
-	@echo "make deps       install, on Debian, what make test needs and lacks"
-	@echo "make bench-deps install, on Debian, what make bench needs and lacks"
-	@echo "make sanitize   build every test under the address and undefined-behaviour sanitizers"
-	@echo "make lint       check the formatting, then run clang-tidy and cppcheck"
-	@echo "make format     reformat the sources with clang-format"
-	@echo "make tidy       run clang-tidy"
-	@echo "make cppcheck   run cppcheck"
-	@echo "make fuzz       run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
-	@echo "make bench      install what it needs, then measure against the plain version (about 8 min with"
-	@echo "               JOBS=4 on 15 cores; SCALE=100 adds a row of 30,000,000 commands: 20 min more)"
-	@echo "make limits     measure again the limits that the README and the manual page state"
-	@echo "               (WRITE=yes puts the new figures in both; 36 to 70 s on 15 cores, built)"
-	@echo "make clean      remove build/"
+	@echo "make run          build the program and run it on FILE (now $(FILE))"
+	@echo "make build        build build/release/bank, with the tests and benchmarks the tools allow"
+	@echo "make install      install the program, its manual page and the examples in PREFIX (now $(PREFIX))"
+	@echo "make uninstall    remove what your last make install put in place (or, with PREFIX, the one"
+	@echo "                  there), also after make clean"
+	@echo "make test         install what the tests need, then run every test and the static checks"
+	@echo "                  (2 min 16 s with JOBS=4 on a 15-core machine, in a fresh clone, the tools"
+	@echo "                  installed; its last line says whether everything passed)"
+	@echo "make test-build   configure and build the test tree, build/test, alone"
+	@echo "make deps         install, on Debian, what make test needs and lacks"
+	@echo "make bench-deps   install, on Debian, what make bench needs and lacks"
+	@echo "make sanitize     build every test under the address and undefined-behaviour sanitizers"
+	@echo "make lint         check the formatting, then run clang-tidy and cppcheck"
+	@echo "make format-check check the formatting alone"
+	@echo "make format       reformat the sources with clang-format"
+	@echo "make tidy         run clang-tidy"
+	@echo "make cppcheck     run cppcheck"
+	@echo "make fuzz         run each fuzzer for FUZZ_SECONDS seconds (now $(FUZZ_SECONDS))"
+	@echo "make bench        install what it needs, then measure against the plain version (5 min 45 s"
+	@echo "                  with JOBS=4, the tools installed; SCALE=100 adds a row of 30,000,000"
+	@echo "                  commands, which takes several times as long again)"
+	@echo "make limits       measure again every figure that the documents state (28 s, built);"
+	@echo "                  WRITE=yes also times make test and make bench, then writes them all"
+	@echo "make clean        remove build/"
 
 # Installs, from Debian's packages, whatever `make test` needs and lacks;
 # bench-deps, what `make bench` needs.
@@ -139,17 +142,22 @@ fuzz: sanitize
 	  | grep -E 'Done|stat::number|ERROR|SUMMARY|Test'
 
 # bank against the std::map and iostream baseline, and the map micro
-# benchmarks; see bench/README.md. Installs what it needs first.
+# benchmarks; see bench/README.md. Installs what it needs first, and builds
+# quietly, as make run does (the logs in build/logs/).
 bench: bench-deps
-	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
-	SCALE=$(SCALE) bench/run_bench.sh build/release
+	@echo "bench: building build/release with the benchmarks (the logs in build/logs/)"
+	@tools/quietly.sh build/logs/configure-release.log $(call configure,release) -DBANK_BENCHMARKS=ON && \
+	  tools/quietly.sh build/logs/build-release.log $(call compile,release)
+	@SCALE=$(SCALE) bench/run_bench.sh build/release
 
-# The limits in speed and memory that README.md and the manual page state,
-# measured again on this build (tools/limits.sh); WRITE=yes puts the new
-# figures in tools/limits.txt and in both documents.
+# Every figure that the documents state, measured again on this build
+# (tools/limits.sh); WRITE=yes also times make test and make bench in a
+# fresh clone, and puts the new figures in tools/limits.txt and in every
+# document that states them. Builds quietly, as make bench does.
 limits: bench-deps
-	$(MAKE) build CONFIGURE=-DBANK_BENCHMARKS=ON
-	tools/limits.sh build/release $(if $(filter yes,$(WRITE)),--write)
+	@tools/quietly.sh build/logs/configure-release.log $(call configure,release) -DBANK_BENCHMARKS=ON && \
+	  tools/quietly.sh build/logs/build-release.log $(call compile,release)
+	@tools/limits.sh build/release $(if $(filter yes,$(WRITE)),--write)
 
 clean:
 	rm -rf build

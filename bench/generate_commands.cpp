@@ -3,29 +3,8 @@
 //
 // usage: generate_commands WORKLOAD COUNT [SEED]
 //
-// Workloads (COUNT commands each, about):
-//   random       over COUNT / 4 random names of 5 to 12 letters: a quarter A,
-//                the rest mostly D and W with decimal amounts, some R
-//   prefixed     as random, over account ids that share long prefixes
-//                (customer-000123456, ACCT-2026-000001: 16 to 40 bytes)
-//   listing      COUNT / 40 accounts, then 40 listings of them all
-//   absent       as random, but 80% of the D, W and R name no account
-//   long-amounts as random, with amounts of 16 to 20 significant digits
-//   scientific   as random, with amounts in exponent notation (1.5e3)
-//   large        as random, with amounts of 1e7 and more
-//   tiny         as random, with amounts under 1e-4
-//   churn        accounts added and removed again, a few hundred alive
-//   long-names   as random, over names of 1 to 10 KB
-//   ascending    COUNT / 2 A with names in ascending order, then a deposit
-//                to each, scattered (the tree's worst case: a chain)
-//   descending   the same with names in descending order
-//   zigzag       names alternately from both ends inwards
-//   export-ORDER a ledger exported from another system: COUNT accounts
-//                added in ORDER, a deposit to each in the same order, a
-//                withdrawal from each in a random order, a tenth removed
-//                and added again. ORDER: random, ascending, descending,
-//                zigzag (alternately from both ends), blocks (sorted
-//                blocks of 1,000, in a shuffled order)
+// The workloads are listed in kUsage below, which the program prints when
+// it is run without them.
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +17,42 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kUsage = R"(usage: generate_commands WORKLOAD COUNT [SEED]
+Writes a ledger to standard output, the same for the same arguments (SEED:
+1 by default): about COUNT commands, or for export-ORDER and crafted-KIND
+COUNT accounts. The workloads:
+
+  random       over COUNT / 4 random names of 5 to 12 letters: a quarter A,
+               the rest mostly D and W with decimal amounts, some R
+  prefixed     as random, over account ids that share long prefixes
+               (customer-000123456, ACCT-2026-000001: 16 to 40 bytes)
+  listing      COUNT / 40 accounts, then 40 listings of them all
+  absent       as random, but 80% of the D, W and R name no account
+  long-amounts as random, with amounts of 16 to 20 significant digits
+  scientific   as random, with amounts in exponent notation (1.5e3)
+  large        as random, with amounts of 1e7 and more
+  tiny         as random, with amounts under 1e-4
+  churn        accounts added and removed again, a few hundred alive
+  long-names   as random, over names of 1 to 10 KB
+  ascending    COUNT / 2 A with names in ascending order, then a deposit
+               to each, scattered (the tree's worst case: a chain)
+  descending   the same with names in descending order
+  zigzag       names alternately from both ends inwards
+  export-ORDER a ledger exported from another system: COUNT accounts
+               added in ORDER, a deposit to each in the same order, a
+               withdrawal from each in a random order, a tenth removed
+               and added again. ORDER: random, ascending, descending,
+               zigzag (alternately from both ends), blocks (sorted
+               blocks of 1,000, in a shuffled order)
+  crafted-KIND a ledger written to keep the map's depth check from seeing a
+               deep chain: COUNT names added in ascending order between
+               two others (a chain), each insertion walk that the check
+               would look at spent first on something shallow, then a
+               deposit to each chain name in a random order. KIND:
+               duplicates (the walk spent on a duplicate A of the root's
+               name), shallow (on a new name in a random, shallow subtree)
+)";
 
 using Random = std::mt19937_64;
 using Amount = std::function<std::string(Random&)>;
@@ -203,12 +218,78 @@ bool exported(long accounts, const std::string& order, Random& random) {
   return true;
 }
 
+// The crafted-KIND ledgers. They are written against the map's depth
+// check as it is now (map/map.cpp, countsDepth()), whose counter they
+// simulate exactly: the map numbers its insertion walks from the root,
+// 1, 2, 3 and so on, and checks the depth of walk w only where the top four
+// bits of w * 0x9E3779B9 (mod 2^32) are zero. A walk is made by every A
+// whose name lies strictly between the map's least and greatest names,
+// duplicates included; an A beyond an end, or an A of an end's own name,
+// makes none, nor does the first A into the empty map. Should that check
+// change, these ledgers no longer dodge it, and are then an order like any
+// other: the map must make them cost what random names cost.
+class WalkCounter {
+ public:
+  // Whether the next insertion walk would have its depth checked.
+  // cppcheck-suppress knownConditionTrueFalse ; it follows walk(), which cppcheck misses
+  bool nextIsChecked() const { return ((walks_ + 1) * 0x9E3779B9U) >> 28U == 0; }
+  void walk() { ++walks_; }
+
+ private:
+  std::uint32_t walks_ = 0;
+};
+
+std::string chainName(long i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "n%08ld", i);
+  return text;
+}
+
+// "b" and ten random letters: between a and m, so under a's right link,
+// in a subtree whose random order keeps it shallow.
+std::string shallowName(Random& random) {
+  std::string name = "b";
+  for (int i = 0; i < 10; ++i) name += static_cast<char>('a' + random() % 26);
+  return name;
+}
+
+// The root m and the ends a and z, then the chain n00000000, n00000001 and
+// so on under z's left link, each name's walk going down the whole chain.
+// Before each walk that would be checked, one that is not deep: for
+// duplicates, A m (the root: the walk ends at once), for shallow a new
+// name under a. Then a deposit to each chain name, in a random order, each
+// walking the chain to its name.
+bool crafted(long accounts, const std::string& kind, Random& random) {
+  if (kind != "duplicates" && kind != "shallow") return false;
+  std::printf("A m 1\nA a 1\nA z 1\n");
+  WalkCounter counter;
+  std::vector<std::string> shallow;
+  for (long i = 0; i < accounts; ++i) {
+    // cppcheck-suppress knownConditionTrueFalse ; false for the first walk only
+    while (counter.nextIsChecked()) {
+      if (kind == "duplicates") {
+        std::printf("A m 1\n");
+      } else {
+        shallow.push_back(shallowName(random));
+        std::printf("A %s 1\n", shallow.back().c_str());
+      }
+      counter.walk();
+    }
+    std::printf("A %s %ld\n", chainName(i).c_str(), i % 1000);
+    counter.walk();
+  }
+  std::vector<long> order(static_cast<std::size_t>(std::max(0L, accounts)));
+  for (long i = 0; i < accounts; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  for (const long i : order) std::printf("D 1.5 %s\n", chainName(i).c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s WORKLOAD COUNT [SEED]  (see the source for the workloads)\n",
-                 argv[0]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string workload = argv[1];
@@ -236,9 +317,11 @@ int main(int argc, char** argv) {
     ledger(count, random, longName, cents);
   } else if (workload == "ascending" || workload == "descending" || workload == "zigzag") {
     sorted(count, workload.c_str());
-  } else if (workload.rfind("export-", 0) == 0 && exported(count, workload.substr(7), random)) {
+  } else if ((workload.rfind("export-", 0) == 0 && exported(count, workload.substr(7), random)) ||
+             (workload.rfind("crafted-", 0) == 0 && crafted(count, workload.substr(8), random))) {
   } else {
-    std::fprintf(stderr, "%s: no workload %s\n", argv[0], workload.c_str());
+    std::fprintf(stderr, "%s: no workload %s (without arguments it lists them)\n", argv[0],
+                 workload.c_str());
     return 2;
   }
   return 0;

@@ -2,10 +2,14 @@
 # The orders table and picture (make bench): a ledger exported from another
 # system (generate_commands export-ORDER: the accounts added in ORDER, a
 # deposit to each in the same order, a withdrawal from each in a random
-# order, a tenth removed and added again), in five orders.
+# order, a tenth removed and added again), in five orders, and beside them
+# the two crafted ledgers (generate_commands crafted-KIND), written to keep
+# the map's depth check from seeing a deep chain.
 #
-# 1. The table: every order at 100,000 accounts, and random, ascending and
-#    zigzag at 1,000,000. Wall time, output to a file, of bank, the write
+# 1. The table: every order at 100,000 accounts, random, ascending and
+#    zigzag at 1,000,000, and the crafted ledgers at 50,000 accounts (their
+#    one target: bank at most 0.6 of the baseline's time; the two others do
+#    not apply to them). Wall time, output to a file, of bank, the write
 #    floor and the baseline, medians of RUNS alternating runs, the outputs
 #    compared byte for byte; the bytes an entry of bank's map index on the
 #    same ledger (bench/index_bytes), at the end and the most seen over maps
@@ -19,6 +23,8 @@
 #    points reuse the table's medians), drawn to BUILD_DIR/bench/orders.png
 #    (bench/orders.png in the sources is a copy of one, from the run that
 #    bench/README.md names).
+# 3. Where it is run alone, a closing line on the targets (bench/timing.sh);
+#    under bench/run_bench.sh, that one's closing line covers them.
 #
 # usage: bench/orders.sh BUILD_DIR [RUNS [PLOT_RUNS]]
 set -euo pipefail
@@ -46,10 +52,14 @@ fi
 work=$build/bench/data
 picture=$build/bench/orders.png  # bench/orders.png is a copy of one
 mkdir -p "$work"
+alone=no
+[ -n "${BENCH_TARGETS:-}" ] || { alone=yes; : >"$work/targets.txt"; }
 
 orders=(random ascending descending zigzag blocks)
 # The table's rows: accounts | orders.
 table=("100000|${orders[*]}" "1000000|random ascending zigzag")
+crafted=(crafted-duplicates crafted-shallow)
+crafted_accounts=50000
 plot_sizes=(10000 30000 100000 300000 1000000)
 
 # shellcheck source=bench/timing.sh
@@ -61,49 +71,76 @@ declare -A measured
 measure() {
   local order=$1 accounts=$2 count=$3 file=$work/export.txt
   local medians
-  "$build/bench/generate_commands" "export-$order" "$accounts" 1 >"$file"
-  medians=$(time_three "$file" "$count" "export-$order") || exit 1
+  local ledger=export-$order
+  [[ $order == crafted-* ]] && ledger=$order
+  "$build/bench/generate_commands" "$ledger" "$accounts" 1 >"$file"
+  medians=$(time_three "$file" "$count" "$ledger") || exit 1
   measured[$order,$accounts]=$medians
 }
 
 echo
-echo "Orders of the names: export ledgers, wall time with output to a file (ms), medians of $runs"
+echo "Orders of the names: wall time with output to a file, in milliseconds (ms), medians of $runs"
 echo "alternating runs of bank, the write floor and the baseline, outputs compared byte for byte."
-echo "above the floor: (bank - floor) / (baseline - floor), as in the table above, with no target."
-echo "bank / random: bank's time over its own on the random order of the same size. index bytes:"
-echo "bytes an entry of the map's index at the end, and the most seen over 10,000 entries or"
-echo "more (bench/index_bytes); its met looks at the most. target: the most each may be."
+echo "The export ledgers (generate_commands export-ORDER) are a ledger exported from another"
+echo "system: the accounts added in ORDER, a deposit to each in the same order, a withdrawal from"
+echo "each in a random order, a tenth removed and added again. ORDER: random; ascending;"
+echo "descending; zigzag, from both ends in turn; blocks, sorted blocks of 1,000 accounts in a"
+echo "shuffled order. The crafted ledgers (generate_commands crafted-KIND) are written to keep the"
+echo "map's depth check from seeing a deep chain: a chain of names in ascending order, each walk"
+echo "that the check would look at spent first on something shallow (duplicates: a duplicate A"
+echo "of the root's name; shallow: a new name in a shallow subtree), then a deposit to each."
+echo "bank / baseline: bank's time over the baseline's, target 0.3 (0.6 for the crafted ledgers)."
+echo "above the floor: (bank - floor) / (baseline - floor), as in the wall-time table, no target."
+echo "bank / random: bank's time over its own on the random order of the same size, target 1.5"
+echo "(- for the crafted ledgers, which have no random order beside them). index bytes: bytes an"
+echo "entry of the map's index at the end, and the most seen over 10,000 entries or more"
+echo "(bench/index_bytes), target 12; its met looks at the most; not engaged: the map never built"
+echo "its index, as its tree stayed shallower than its bound (or the bound was never checked)."
 echo
 echo "| order, accounts | bank | write floor | baseline | bank / baseline | target | met |" \
   "above the floor | bank / random | target | met | index bytes (end, most) | target | met |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-for row in "${table[@]}"; do
-  IFS='|' read -r accounts list <<<"$row"
-  random_ms=
-  for order in $list; do
-    measure "$order" "$accounts" "$runs"
-    read -r end _ most engaged <<<"$("$build/bench/index_bytes" "$work/export.txt")"
-    rm -f "$work/export.txt"
-    read -r bank floor base <<<"${measured[$order,$accounts]}"
-    [ "$order" = random ] && random_ms=$bank
-    if [ "$engaged" = engaged ]; then
-      bytes="$end, $most" bytes_met=$(at_most "$most" 12)
-    else
-      bytes="not engaged" bytes_met=yes
-    fi
-    ratio=$(awk -v b="$bank" -v p="$base" 'BEGIN {printf "%.3f", b / p}')
-    above=$(awk -v b="$bank" -v f="$floor" -v p="$base" \
-      'BEGIN {if (p > f) printf "%.3f", (b - f) / (p - f); else printf "-"}')
+# row ORDER ACCOUNTS TARGET: one row of the table, the ledger timed.
+row() {
+  local order=$1 accounts=$2 target=$3 end most engaged bank floor base bytes bytes_met
+  local ratio above own own_met label
+  label="$order, $(commas "$accounts")"
+  measure "$order" "$accounts" "$runs"
+  read -r end _ most engaged <<<"$("$build/bench/index_bytes" "$work/export.txt")"
+  rm -f "$work/export.txt"
+  read -r bank floor base <<<"${measured[$order,$accounts]}"
+  [ "$order" = random ] && random_ms=$bank
+  if [ "$engaged" = engaged ]; then
+    bytes="$end, $most" bytes_met=$(at_most "$most" 12 "orders, $label: index bytes")
+  else
+    bytes="not engaged" bytes_met=yes
+  fi
+  ratio=$(awk -v b="$bank" -v p="$base" 'BEGIN {printf "%.3f", b / p}')
+  above=$(awk -v b="$bank" -v f="$floor" -v p="$base" \
+    'BEGIN {if (p > f) printf "%.3f", (b - f) / (p - f); else printf "-"}')
+  if [ -n "$random_ms" ]; then
     own=$(awk -v b="$bank" -v r="$random_ms" 'BEGIN {printf "%.2f", b / r}')
-    printf '| %s, %s | %s ms | %s ms | %s ms | %s | 0.3 | %s | %s | %s | 1.5 | %s | %s | 12 | %s |\n' \
-      "$order" "$accounts" "$bank" "$floor" "$base" "$ratio" "$(at_most "$ratio" 0.3)" "$above" \
-      "$own" "$(at_most "$own" 1.5)" "$bytes" "$bytes_met"
-  done
+    own_met="1.5 | $(at_most "$own" 1.5 "orders, $label: bank / random")"
+  else
+    own=- own_met="- | -"
+  fi
+  printf '| %s | %s ms | %s ms | %s ms | %s | %s | %s | %s | %s | %s | %s | 12 | %s |\n' \
+    "$label" "$(commas "$bank")" "$(commas "$floor")" "$(commas "$base")" "$ratio" "$target" \
+    "$(at_most "$ratio" "$target" "orders, $label: bank / baseline")" "$above" "$own" "$own_met" \
+    "$bytes" "$bytes_met"
+}
+for entry in "${table[@]}"; do
+  IFS='|' read -r accounts list <<<"$entry"
+  random_ms=
+  for order in $list; do row "$order" "$accounts" 0.3; done
 done
+random_ms=
+for order in "${crafted[@]}"; do row "$order" "$crafted_accounts" 0.6; done
 
 echo
 if ! command -v gnuplot >/dev/null 2>&1; then
   echo "orders: no gnuplot here, so no picture of time against accounts (make bench-deps installs it)"
+  [ "$alone" = no ] || closing_line
   exit 0
 fi
 start=$(date +%s)
@@ -148,3 +185,4 @@ done | sed 's/, $//')
 unset multiplot
 EOF
 echo "orders: the picture of time against accounts is $picture ($(($(date +%s) - start)) s to measure and draw)"
+[ "$alone" = no ] || closing_line

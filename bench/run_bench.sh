@@ -10,10 +10,20 @@
 #    than 10): bank, the write floor (the same output, one write per line,
 #    no other work) and the baseline, medians of alternating runs; the
 #    figure is bank's time above the floor as a share of the baseline's.
-# 3. The map micro benchmarks (Google Benchmark), where they were built.
+# 3. The map micro benchmarks (Google Benchmark), where they were built,
+#    as two tables: Map against std::map on 100,000 random keys, and
+#    finding keys together in a map of 2,097,152.
 # 4. The orders of the names (bench/orders.sh): export ledgers in five
-#    orders against their targets, and, where gnuplot is installed, a
-#    picture of time against the number of accounts, BUILD_DIR/bench/orders.png.
+#    orders and the two crafted ledgers against their targets, and, where
+#    gnuplot is installed, a picture of time against the number of
+#    accounts, BUILD_DIR/bench/orders.png.
+# 5. A closing line: the targets missed, what a miss means, and that the
+#    exit status does not count them.
+#
+# Every table is a Markdown table with a title that gives its units and
+# its terms (bench/README.md says more); whole numbers are written with
+# thousands separators. No program's standard error reaches the terminal
+# during a timed run, so that bank's progress line is never drawn there.
 #
 # It first checks that every tool and program it needs is here, and names
 # what is missing in one line; `make bench` installs and builds them all.
@@ -58,6 +68,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   exit 1
 fi
 mkdir -p "$work"
+export BENCH_TARGETS=$work/targets.txt
+: >"$BENCH_TARGETS"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 # shellcheck source=bench/timing.sh
@@ -91,7 +103,8 @@ compiler=$(cat "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null |
 read -r path id version <<<"$compiler"
 echo "machine: $(nproc) cores, $(uname -m), ${id:-an unknown compiler} ${version:-} (${path:-?})"
 echo "bank against the baseline, the same program written the plain way (std::map, >> and"
-echo "<< with std::endl); bench/README.md explains each table and each term."
+echo "<< with std::endl); bench/README.md explains each table and each term. Each table that"
+echo "has targets has a met column: yes where the row's figure is at most its target."
 echo
 echo "Instructions, in millions (M): user-space instructions of one whole run, from"
 echo "valgrind --tool=callgrind, at a tenth of the timing size. Outputs compared byte for byte."
@@ -107,14 +120,16 @@ for row in "${rows[@]}"; do
   IFS='|' read -r name count target note <<<"$row"
   file=$work/$name.txt
   "$generate" "$name" "$count" 1 >"$file"
+  : >"$work/stderr.txt"
   run "$build/bank" "$file" "$work/bank.out"
   run "$build/bench/baseline" "$file" "$work/baseline.out"
+  check_quiet "$name"
   cmp -s "$work/bank.out" "$work/baseline.out" || { echo "outputs differ on $name"; exit 1; }
   bank=$(instructions "$build/bank" "$file")
   base=$(instructions "$build/bench/baseline" "$file")
   got=$(ratio "$bank" "$base")
-  met=$(awk -v g="$got" -v t="$target" 'BEGIN {print g <= t ? "yes" : "no"}')
-  printf '| %s (%s) | %s | %.1f M | %.1f M | %s | %s | %s |\n' "$name" "$note" "$count" \
+  met=$(at_most "$got" "$target" "instructions, $name: bank / baseline")
+  printf '| %s (%s) | %s | %.1f M | %.1f M | %s | %s | %s |\n' "$name" "$note" "$(commas "$count")" \
     "$(ratio "$bank" 1000000)" "$(ratio "$base" 1000000)" "$got" "$target" "$met"
 done
 
@@ -139,24 +154,93 @@ for size in "${sizes[@]}"; do
   read -r bank floor base <<<"$medians"
   rm -f "$file"
   got=$(awk -v b="$bank" -v f="$floor" -v p="$base" 'BEGIN {printf "%.3f", (b - f) / (p - f)}')
-  met=$(at_most "$got" "$target")
-  printf '| %s commands over %s names, median of %s | %s ms | %s ms | %s ms | %s | %s | %s |\n' \
-    "$count" "$((count / 4))" "$runs" "$bank" "$floor" "$base" "$got" "$target" "$met"
+  met=$(at_most "$got" "$target" "wall time, $(commas "$count") commands: the figure")
+  printf '| %s commands over %s names | %s ms | %s ms | %s ms | %s | %s | %s |\n' \
+    "$(commas "$count")" "$(commas $((count / 4)))" "$(commas "$bank")" "$(commas "$floor")" \
+    "$(commas "$base")" "$got" "$target" "$met"
 done
 
+# The map benchmarks' CSV (--benchmark_format=csv: name, iterations,
+# real_time, cpu_time, time_unit, ..., then the user counters) as a table:
+# each operation's wall time for Map and std::map side by side, and the
+# heap bytes per entry; or each batch size's time a key.
+map_table() {
+  awk -F, -v kind="$1" -v keys="$2" '
+    function commas(n,   s, out) {
+      s = sprintf("%.0f", n); out = ""
+      while (length(s) > 3) { out = "," substr(s, length(s) - 2) out; s = substr(s, 1, length(s) - 3) }
+      return s out
+    }
+    function ms(time, unit) {
+      if (unit == "ns") return time / 1e6
+      if (unit == "us") return time / 1e3
+      if (unit == "s") return time * 1e3
+      return time
+    }
+    NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /heap_bytes_per_entry/) heap = i; next }
+    {
+      gsub(/"/, "", $1)
+      split($1, part, /[<>\/]/)
+      time = ms($3, $5)
+      if (kind == "together") {
+        if (part[2] == 1) alone = time
+        printf "| %s | %s ns | %.3f |\n", part[2], commas(time * 1e6 / keys), time / alone
+        next
+      }
+      op = part[1]
+      if (!(op in seen)) { seen[op] = 1; order[++ops] = op }
+      t[op, part[2]] = time
+      if (heap && $heap != "") bytes[part[2]] = $heap
+    }
+    END {
+      if (kind == "together") exit
+      name["insert"] = "insert every key into an empty map"
+      name["find"] = "find every key, in a shuffled order"
+      name["remove"] = "remove every key, in a shuffled order"
+      name["copy"] = "copy the map"
+      name["listing"] = "list the map to a stream that discards it"
+      for (i = 1; i <= ops; i++) {
+        op = order[i]
+        printf "| %s | %.2f ms | %.2f ms | %.3f |\n", name[op], t[op, "Map"], t[op, "StdMap"],
+          t[op, "Map"] / t[op, "StdMap"]
+      }
+      if (("Map" in bytes) && ("StdMap" in bytes))
+        printf "| heap bytes per entry (malloc'"'"'s usable size) | %.1f | %.1f | %.3f |\n",
+          bytes["Map"], bytes["StdMap"], bytes["Map"] / bytes["StdMap"]
+    }'
+}
+# Runs the map benchmarks that FILTER picks, as CSV; Google Benchmark's
+# context and its warning go to a log, shown only when the run fails.
+map_bench() {
+  "$build/bench/map_bench" --benchmark_min_time=0.5 --benchmark_format=csv \
+    --benchmark_filter="$1" 2>"$work/map_bench.log" || { cat "$work/map_bench.log" >&2; return 1; }
+}
+
 echo
-echo "The map alone against std::map (Google Benchmark), 100,000 random keys: Time and CPU are"
-echo "wall and processor time of one iteration (a whole pass over the keys), in the unit shown"
-echo "beside each (ns, us, ms); Iterations, how many it ran; heap_bytes_per_entry, the usable"
-echo "bytes of the heap blocks that a map of the keys holds, over the keys (for Map it moves"
-echo "from run to run with where the system maps its 2 MiB slabs, bench/README.md)."
 if [ -x "$build/bench/map_bench" ]; then
-  # Debian's Google Benchmark library is compiled without NDEBUG, and so
-  # warns that it "was built as DEBUG"; what it times is compiled here, with
-  # the release flags (see bench/README.md). That one line is left out.
-  "$build/bench/map_bench" --benchmark_min_time=0.5 2>&1 |
-    grep -v '^\*\*\*WARNING\*\*\* Library was built as DEBUG\.'
+  echo "The map alone against std::map<std::string, Account*> (Google Benchmark, bench/map_bench),"
+  echo "on the same 100,000 random keys of 5 to 12 letters: the wall time of one whole pass over"
+  echo "the keys, in milliseconds (ms), the mean of as many passes as fit in half a second; Map /"
+  echo "std::map: the ratio of the two. heap bytes per entry (the user counter"
+  echo "heap_bytes_per_entry): the usable bytes of the heap blocks that a map of the keys holds,"
+  echo "over the keys; for Map it moves from run to run with where the system maps its 2 MiB slabs"
+  echo "(bench/README.md). No target: the whole program's tables above hold the targets."
+  echo
+  echo "| operation, 100,000 keys | Map | std::map | Map / std::map |"
+  echo "|---|---|---|---|"
+  map_bench '^(insert|find|remove|copy|listing)<' | map_table pairs 100000
+  echo
+  echo "Finding keys together (findTogether: Map::findEach, whose walks go a level of each key in"
+  echo "turn, so that their waits for memory overlap): a map of 2,097,152 random keys (128 MiB of"
+  echo "nodes, far more than the caches), every key found once a pass, in batches of the size"
+  echo "shown; time a key: the pass's wall time over 2,097,152, in nanoseconds (ns); against alone:"
+  echo "over the time a key in batches of 1. The command loop finds up to 32 names together."
+  echo
+  echo "| keys a batch | time a key | against alone |"
+  echo "|---|---|---|"
+  map_bench '^findTogether/' | map_table together 2097152
 else
   echo "The map benchmarks were not built (configure found no Google Benchmark); make bench installs it."
 fi
 bench/orders.sh "$build"
+closing_line

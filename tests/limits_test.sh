@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The limits in speed and memory agree: README.md's Limits section and the
-# manual page's NOTES each state every figure of tools/limits.txt, their
-# one source, and no other figure of time or memory (a number followed by
-# s, ms, seconds, MB, KB, GB or bytes, or a count of cores), so that a
-# figure changed in one place and not the others fails here.
+# Every figure that the documents state has one source, tools/limits.txt:
+# each document states each figure that the source lists for it, and no
+# figure of time, size or count that the source does not hold (a number
+# followed by a unit of time, MB, GB, bytes, packages or tests, or a count
+# of cores), so that a figure changed in one place and not the others, or
+# two documents that give one measurement two values, fail here. The
+# documents: README.md, man/bank.1, CONTRIBUTING.md, bench/README.md above
+# its Records (which name their own commits) and make help's lines of the
+# Makefile.
 #
 # Then tools/limits.sh itself, on stand-ins for the programs it times and
 # for date, whose clock gives each timed run the milliseconds that a case
@@ -16,50 +20,65 @@ set -u
 source_dir=$1
 failed=0
 
-# A section's text on one line: roff's escapes for a hyphen and a space
-# undone, each run of whitespace one space.
-section() {
-  sed -n "/$2/,\$p" "$1" | sed '1d' | sed "/$3/,\$d" |
-    sed -e 's/\\-/-/g' -e 's/\\ / /g' | tr -s ' \n\t' '   '
+# A document's text on one line, as a reader sees it: roff's escapes for a
+# hyphen and a space undone, each run of whitespace one space.
+flat() { sed -e 's/\\-/-/g' -e 's/\\ / /g' | tr -s ' \n\t' '   '; }
+text_of() {
+  local file=$source_dir/$1
+  case $1 in
+    bench/README.md) sed '/^## Records$/,$d' "$file" | flat ;;
+    Makefile) sed -n '/^help:$/,/^$/p' "$file" | sed -n 's/^\t@echo "\(.*\)"$/\1/p' | flat ;;
+    *) flat <"$file" ;;
+  esac
 }
-readme=$(section "$source_dir/README.md" '^## Limits$' '^## ')
-page=$(section "$source_dir/man/bank.1" '^\.SH NOTES$' '^\.SH ')
+# Every figure of time, size or count in standard input, one a line.
+figures_in() {
+  grep -oP '(?<![0-9.,])[0-9][0-9.,]*(?: (?:min(?: [0-9]+ s)?|minutes?(?: [0-9]+ seconds?)?|s|ms|µs|ns|seconds?|hours?|MB|GB|bytes|packages|tests)|-cores?)(?![[:alnum:]])'
+}
 
-figures=()
-while IFS='|' read -r key text what; do
+keys=() figures=() stated_in=()
+while IFS='|' read -r key text documents what; do
   case $key in '' | '#'*) continue ;; esac
-  figures+=("$text")
+  if [ -z "$text" ] || [ -z "$documents" ] || [ -z "$what" ]; then
+    echo "tools/limits.txt: $key lacks its figure, its documents or what it was measured on"
+    failed=1
+  fi
+  keys+=("$key") figures+=("$text") stated_in+=("$documents")
 done <"$source_dir/tools/limits.txt"
 if [ "${#figures[@]}" -eq 0 ]; then
   echo "tools/limits.txt holds no figure"
   exit 1
 fi
 
-for document in README.md man/bank.1; do
-  if [ "$document" = README.md ]; then text=$readme; else text=$page; fi
+for document in README.md man/bank.1 CONTRIBUTING.md bench/README.md Makefile; do
+  text=$(text_of "$document")
   if [ -z "$text" ]; then
-    echo "$document: no section of limits found"
+    echo "$document: no text found"
     failed=1
     continue
   fi
-  for figure in "${figures[@]}"; do
+  for i in "${!figures[@]}"; do
+    case " ${stated_in[$i]} " in *" $document "*) ;; *) continue ;; esac
     # The figure whole: no digit or decimal point before it, no letter after.
-    if ! grep -qE "(^|[^0-9.,])${figure//./\\.}([^[:alnum:]]|$)" <<<"$text"; then
-      echo "$document does not state $figure (tools/limits.txt)"
+    if ! grep -qE "(^|[^0-9.,])${figures[$i]//./\\.}([^[:alnum:]]|$)" <<<"$text"; then
+      echo "$document does not state ${keys[$i]}, ${figures[$i]} (tools/limits.txt)"
       failed=1
     fi
   done
   while IFS= read -r stated; do
     known=no
-    for figure in "${figures[@]}"; do [ "$stated" != "$figure" ] || known=yes; done
+    for i in "${!figures[@]}"; do
+      case " ${stated_in[$i]} " in *" $document "*) ;; *) continue ;; esac
+      [ "$stated" != "${figures[$i]}" ] || known=yes
+    done
     if [ "$known" = no ]; then
-      echo "$document states $stated, which tools/limits.txt does not hold"
+      echo "$document states $stated, which tools/limits.txt does not hold for it"
       failed=1
     fi
-  done < <(grep -oP '(?<![0-9.,])[0-9][0-9.,]*(?: (?:s|ms|seconds?|MB|KB|GB|MiB|bytes)|-cores?)(?![[:alnum:]])' <<<"$text")
+  done < <(figures_in <<<"$text")
 done
 
-[ "$failed" -ne 0 ] || echo "README.md and man/bank.1 state the ${#figures[@]} figures of tools/limits.txt, and no other"
+[ "$failed" -ne 0 ] || echo "the documents state the ${#figures[@]} figures of tools/limits.txt, each where it lists it, and no other"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
