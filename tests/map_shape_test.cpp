@@ -1,7 +1,7 @@
-// The map's tree against a plain one, node for node: a tree built as the
-// map's contract says (every insertion a leaf where the walk from the root
-// ends, every removal of a node with two children by its predecessor's
-// entry), over sequences of many orders, with the index engaged at once,
+// The map's tree against a plain one (support/plain_tree.h), node for
+// node: a tree built as the map's contract says (every insertion a leaf
+// where the walk from the root ends, every removal of a node with two
+// children by its predecessor's entry), over sequences of many orders, with the index engaged at once,
 // early and at its own bound. Every result is checked against std::map as
 // well, and verify() at intervals.
 
@@ -20,75 +20,12 @@
 #include "account/account.h"
 #include "map/map.h"
 #include "support/map_checker.h"
+#include "support/plain_tree.h"
 #include "tests/map_test_support.h"
 
 namespace {
 
 using maptest::order;
-
-// The plain tree: walks from the root, nothing else.
-class PlainTree {
- public:
-  bool insert(const std::string& key, Account* value) {
-    Plain** link = &root_;
-    while (*link != nullptr) {
-      if (key == (*link)->key) return false;
-      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
-    }
-    *link = &nodes_.emplace_back(Plain{key, value, nullptr, nullptr});
-    return true;
-  }
-
-  bool remove(const std::string& key) {
-    Plain** link = &root_;
-    while (*link != nullptr && (*link)->key != key) {
-      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
-    }
-    Plain* const node = *link;
-    if (node == nullptr) return false;
-    if (node->left == nullptr) {
-      *link = node->right;
-    } else if (node->right == nullptr) {
-      *link = node->left;
-    } else {
-      Plain** last = &node->left;
-      while ((*last)->right != nullptr) last = &(*last)->right;
-      Plain* const predecessor = *last;
-      node->key = predecessor->key;
-      node->value = predecessor->value;
-      *last = predecessor->left;
-    }
-    return true;
-  }
-
-  // Pre-order, "-" for an empty link.
-  std::string dump() const {
-    std::string out;
-    std::vector<const Plain*> pending{root_};
-    while (!pending.empty()) {
-      const Plain* node = pending.back();
-      pending.pop_back();
-      if (node == nullptr) {
-        out += "-,";
-        continue;
-      }
-      out += node->key + ",";
-      pending.push_back(node->right);
-      pending.push_back(node->left);
-    }
-    return out;
-  }
-
- private:
-  struct Plain {
-    std::string key;
-    Account* value;
-    Plain* left;
-    Plain* right;
-  };
-  std::deque<Plain> nodes_;  // removed ones stay; the test is short
-  Plain* root_ = nullptr;
-};
 
 std::string keyOf(int i) {
   char text[32];
@@ -116,7 +53,7 @@ class MapShapeTest : public ::testing::TestWithParam<Case> {
   void insert(int i) {
     Account* const value = account(i);
     const bool added = map_.insert(keyOf(i), value);
-    ASSERT_EQ(added, plain_.insert(keyOf(i), value));
+    ASSERT_EQ(added, plain_.insert(keyOf(i), value) != 0);
     ASSERT_EQ(added, model_.emplace(keyOf(i), value).second);
   }
   void remove(int i) {

@@ -1,0 +1,203 @@
+// PlainTree: the tree that the map's rules make, written from the rules
+// alone, as the shape oracle for the map's tests and its fuzzer. Every
+// insertion links a leaf where the walk from the root ends; every removal
+// of a node with two children moves its in-order predecessor's entry into
+// it and unlinks the predecessor; nothing else ever moves. No ends, no
+// index, no sampling: a walk from the root, every time.
+//
+// Keys compare as std::string does (byte by byte as unsigned values, a
+// prefix first), which is the map's order.
+//
+// Ownership: the tree owns its nodes; values are the caller's, stored and
+// compared, never read. Copies reproduce the tree node for node. Every walk
+// is a loop, so that a chain as deep as the tree is large costs no stack.
+//
+// Not thread-safe; throws only what std::string and std::deque throw.
+
+#ifndef BANK_SUPPORT_PLAIN_TREE_H_
+#define BANK_SUPPORT_PLAIN_TREE_H_
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "map/node.h"
+
+class PlainTree {
+ public:
+  PlainTree() = default;
+  PlainTree(const PlainTree& other) { copyFrom(other); }
+  PlainTree& operator=(const PlainTree& other) {
+    if (this != &other) {
+      PlainTree copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  PlainTree(PlainTree&& other) noexcept { swap(other); }
+  PlainTree& operator=(PlainTree&& other) noexcept {
+    PlainTree gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  ~PlainTree() = default;
+
+  std::size_t size() const { return size_; }
+
+  // Links a new leaf for key where the walk ends, and returns its depth
+  // (the root's is 1); returns 0, changing nothing, where key is present.
+  int insert(std::string_view key, Account* value) {
+    const auto [link, depth] = walkFrom(&root_, key);
+    if (*link != nullptr) return 0;
+    *link = make(key, value);
+    ++size_;
+    return depth;
+  }
+
+  // The depth that a new leaf for key would have, or 0 where key is present.
+  int depthFor(std::string_view key) const {
+    const auto [link, depth] = walkFrom<Plain* const*>(&root_, key);
+    return *link != nullptr ? 0 : depth;
+  }
+
+  // Unlinks key's node, or moves its predecessor's entry into it where it
+  // has two children. Returns false where key is absent.
+  bool remove(std::string_view key) {
+    Plain** const link = walkFrom(&root_, key).first;
+    Plain* const node = *link;
+    if (node == nullptr) return false;
+    if (node->left == nullptr || node->right == nullptr) {
+      *link = node->left == nullptr ? node->right : node->left;
+      release(node);
+    } else {
+      Plain** last = &node->left;
+      while ((*last)->right != nullptr) last = &(*last)->right;
+      Plain* const predecessor = *last;
+      node->key = std::move(predecessor->key);
+      node->value = predecessor->value;
+      *last = predecessor->left;
+      release(predecessor);
+    }
+    --size_;
+    return true;
+  }
+
+  // The greatest depth of a node (0 when empty).
+  int height() const {
+    int greatest = 0;
+    std::vector<std::pair<const Plain*, int>> pending{{root_, 1}};
+    while (!pending.empty()) {
+      const auto [node, depth] = pending.back();
+      pending.pop_back();
+      if (node == nullptr) continue;
+      if (depth > greatest) greatest = depth;
+      pending.emplace_back(node->left, depth + 1);
+      pending.emplace_back(node->right, depth + 1);
+    }
+    return greatest;
+  }
+
+  // Pre-order, each key followed by ",", "-," for an empty link: the form
+  // of preOrder() in support/map_checker.h.
+  std::string dump() const {
+    std::string out;
+    std::vector<const Plain*> pending{root_};
+    while (!pending.empty()) {
+      const Plain* const node = pending.back();
+      pending.pop_back();
+      if (node == nullptr) {
+        out += "-,";
+        continue;
+      }
+      out += node->key + ",";
+      pending.push_back(node->right);
+      pending.push_back(node->left);
+    }
+    return out;
+  }
+
+  // Walks this tree and the map's tree from root in step: both empty at
+  // the same links, the same key and value at every node. Returns "" where
+  // they agree, else the first difference as text.
+  std::string differenceFrom(const Node* root) const {
+    std::vector<std::pair<const Plain*, const Node*>> pending{{root_, root}};
+    while (!pending.empty()) {
+      const auto [plain, node] = pending.back();
+      pending.pop_back();
+      if (plain == nullptr && node == nullptr) continue;
+      if (plain == nullptr) return "the map has " + std::string(node->key.view()) + " where none is";
+      if (node == nullptr) return "the map lacks " + plain->key;
+      if (node->key.view() != plain->key) {
+        return "the map has " + std::string(node->key.view()) + " where " + plain->key + " is";
+      }
+      if (node->value != plain->value) return "the value under " + plain->key + " differs";
+      pending.emplace_back(plain->right, node->right());
+      pending.emplace_back(plain->left, node->left());
+    }
+    return "";
+  }
+
+  void swap(PlainTree& other) noexcept {
+    nodes_.swap(other.nodes_);
+    spare_.swap(other.spare_);
+    std::swap(root_, other.root_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  struct Plain {
+    std::string key;
+    Account* value;
+    Plain* left;
+    Plain* right;
+  };
+
+  // The link where the walk from root for key ends (key's node or an
+  // empty link), and the depth of the node that it holds or would hold.
+  template <typename Link>
+  static std::pair<Link, int> walkFrom(Link link, std::string_view key) {
+    int depth = 1;
+    while (*link != nullptr && (*link)->key != key) {
+      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
+      ++depth;
+    }
+    return {link, depth};
+  }
+
+  Plain* make(std::string_view key, Account* value) {
+    Plain* node = nullptr;
+    if (!spare_.empty()) {
+      node = spare_.back();
+      spare_.pop_back();
+      *node = Plain{std::string(key), value, nullptr, nullptr};
+    } else {
+      node = &nodes_.emplace_back(Plain{std::string(key), value, nullptr, nullptr});
+    }
+    return node;
+  }
+  void release(Plain* node) { spare_.push_back(node); }
+
+  // Builds other's tree node for node into this empty one.
+  void copyFrom(const PlainTree& other) {
+    std::vector<std::pair<const Plain*, Plain**>> pending{{other.root_, &root_}};
+    while (!pending.empty()) {
+      const auto [source, link] = pending.back();
+      pending.pop_back();
+      if (source == nullptr) continue;
+      *link = make(source->key, source->value);
+      pending.emplace_back(source->left, &(*link)->left);
+      pending.emplace_back(source->right, &(*link)->right);
+    }
+    size_ = other.size_;
+  }
+
+  std::deque<Plain> nodes_;    // every node built; a released one waits in spare_
+  std::vector<Plain*> spare_;  // released nodes, for the next ones built
+  Plain* root_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+#endif  // BANK_SUPPORT_PLAIN_TREE_H_
