@@ -139,6 +139,7 @@ class Map {
   std::size_t indexBytes() const { return index_.bytes(); }
 
  private:
+  friend class MapTestAccess;
   // Owns a subtree not (or not yet) linked into the tree, until release();
   // releases it if dropped.
   class SubtreeGuard {

@@ -242,6 +242,42 @@ TEST(MapVerifyTest, EachKindOfDamageIsFound) {
   }
 }
 
+// verify() holds each end's recorded depth to the end's true depth: the
+// map places a key beyond an end by that depth alone, so a depth recorded
+// too low would let a chain grow past the bound unseen. Below the true
+// depth, verify() answers false; at it or above (a removal may leave the
+// record above), true.
+TEST(MapVerifyTest, EachEndsRecordedDepthIsChecked) {
+  std::deque<Account> accounts;
+  Map map;
+  // The least, "a", and the greatest, "z", at depth 3.
+  for (const char* key : {"m", "c", "x", "a", "z", "e", "q"}) {
+    ASSERT_TRUE(map.insert(key, &accounts.emplace_back(key, 0)));
+  }
+  ASSERT_FALSE(map.indexEngaged());
+  ASSERT_TRUE(map.verify());
+  const struct {
+    const char* end;
+    int& (*recorded)(Map&);
+  } ends[] = {{"least", MapTestAccess::leastDepth<Map>},
+              {"greatest", MapTestAccess::greatestDepth<Map>}};
+  for (const auto& end : ends) {
+    int& depth = end.recorded(map);
+    const int kept = depth;
+    EXPECT_EQ(kept, 3) << end.end;
+    for (const int recorded : {2, 1, 0}) {
+      depth = recorded;
+      EXPECT_FALSE(map.verify()) << end.end << " recorded at " << recorded;
+    }
+    for (const int recorded : {3, 4, 40}) {
+      depth = recorded;
+      EXPECT_TRUE(map.verify()) << end.end << " recorded at " << recorded;
+    }
+    depth = kept;
+    EXPECT_TRUE(map.verify()) << end.end;
+  }
+}
+
 const Case kCases[] = {
     {"ascending", 32},
     {"descending", 32},
