@@ -12,8 +12,8 @@
 // Keys come from two bytes: tens of thousands of them, in families that
 // share long beginnings (some longer than a node holds in place), with
 // the empty key, zero and high bytes, and keys that begin others. Runs of
-// up to 253 keys in a row (ascending, descending, or strided) grow a map to
-// thousands of entries in a few bytes, so that its index's leaves and
+// up to 253 keys of a family (ascending, descending, or scattered) grow a
+// map to thousands of entries in a few bytes, so that its index's leaves and
 // branches split, its root grows, and removals empty them again.
 
 #include <cstddef>
@@ -90,17 +90,18 @@ std::vector<std::string> batchFor(unsigned id, unsigned byte) {
   return keys;
 }
 
-// A run: count keys from id on, by stride.
+// A run: count keys of id's family from id on, by stride: ascending,
+// descending, or scattered over the family.
 struct Run {
   unsigned count;
   int stride;
 };
 Run runFor(std::uint8_t byte) {
-  static const int kStrides[] = {1, -1, 37, -5};
+  static const int kStrides[] = {1, -1, 2531, -1237};
   return {1U + 4U * (byte & 0x3FU), kStrides[byte >> 6U]};
 }
 unsigned nthOfRun(unsigned id, const Run& run, unsigned k) {
-  return (id + static_cast<unsigned>(run.stride) * k) & 0xFFFFU;
+  return (id & 0xE000U) | ((id + static_cast<unsigned>(run.stride) * k) & 0x1FFFU);
 }
 
 }  // namespace
