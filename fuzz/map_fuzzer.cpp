@@ -103,6 +103,10 @@ Run runFor(std::uint8_t byte) {
 unsigned nthOfRun(unsigned id, const Run& run, unsigned k) {
   return (id & 0xE000U) | ((id + static_cast<unsigned>(run.stride) * k) & 0x1FFFU);
 }
+// Runs add no keys to a map of this many: past one level of branches
+// (at most 32 leaves of 61), and small enough that a chain of them, which
+// the plain tree walks from its root for every key, stays quick.
+constexpr std::int32_t kMostFromRuns = 3000;
 
 }  // namespace
 
@@ -156,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 8: checker.print(); break;
       case 10: {
         const Run run = runFor(extra);
-        for (unsigned k = 0; k < run.count; ++k) {
+        for (unsigned k = 0; k < run.count && checker.map().size() < kMostFromRuns; ++k) {
           const std::string next = keyFor(nthOfRun(id, run, k));
           checker.insert(next, &accounts.emplace_back(next, k));
         }

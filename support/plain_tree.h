@@ -2,8 +2,9 @@
 // alone, as the shape oracle for the map's tests and its fuzzer. Every
 // insertion links a leaf where the walk from the root ends; every removal
 // of a node with two children moves its in-order predecessor's entry into
-// it and unlinks the predecessor; nothing else ever moves. No ends, no
-// index, no sampling: a walk from the root, every time.
+// it and unlinks the predecessor; nothing else ever moves. No index, no
+// sampling, no depth bound: a walk from the root, but for a key beyond
+// either end, which any walk would take to that end.
 //
 // Keys compare as std::string does (byte by byte as unsigned values, a
 // prefix first), which is the map's order.
@@ -17,6 +18,7 @@
 #ifndef BANK_SUPPORT_PLAIN_TREE_H_
 #define BANK_SUPPORT_PLAIN_TREE_H_
 
+#include <cassert>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -50,17 +52,30 @@ class PlainTree {
   // Links a new leaf for key where the walk ends, and returns its depth
   // (the root's is 1); returns 0, changing nothing, where key is present.
   int insert(std::string_view key, Account* value) {
+    if (root_ != nullptr) {
+      // Beyond an end, the walk turns the same way at every node and ends
+      // under that end: linked there at once, so that sorted keys cost no
+      // walk of the chain they make.
+      for (const int side : {kLeast, kGreatest}) {
+        Plain* const end = endOf(side);
+        const int order = key.compare(end->key);
+        if (order == 0) return 0;
+        if ((order < 0) == (side == kLeast)) {
+          Plain*& link = side == kLeast ? end->left : end->right;
+          link = make(key, value);
+          ends_[side] = link;
+          ++endDepths_[side];
+          ++size_;
+          return endDepths_[side];
+        }
+      }
+    }
+    // Between the ends (or the first key): the ends stay as they are.
     const auto [link, depth] = walkFrom(&root_, key);
     if (*link != nullptr) return 0;
     *link = make(key, value);
     ++size_;
     return depth;
-  }
-
-  // The depth that a new leaf for key would have, or 0 where key is present.
-  int depthFor(std::string_view key) const {
-    const auto [link, depth] = walkFrom<Plain* const*>(&root_, key);
-    return *link != nullptr ? 0 : depth;
   }
 
   // Unlinks key's node, or moves its predecessor's entry into it where it
@@ -69,6 +84,7 @@ class PlainTree {
     Plain** const link = walkFrom(&root_, key).first;
     Plain* const node = *link;
     if (node == nullptr) return false;
+    ends_[kLeast] = ends_[kGreatest] = nullptr;  // found again by the next insert()
     if (node->left == nullptr || node->right == nullptr) {
       *link = node->left == nullptr ? node->right : node->left;
       release(node);
@@ -145,6 +161,8 @@ class PlainTree {
     spare_.swap(other.spare_);
     std::swap(root_, other.root_);
     std::swap(size_, other.size_);
+    std::swap(ends_, other.ends_);
+    std::swap(endDepths_, other.endDepths_);
   }
 
  private:
@@ -154,15 +172,39 @@ class PlainTree {
     Plain* left;
     Plain* right;
   };
+  // The indexes of ends_ and endDepths_.
+  static constexpr int kLeast = 0;
+  static constexpr int kGreatest = 1;
+
+  // node's child towards the given end.
+  static Plain* outward(Plain* node, int side) { return side == kLeast ? node->left : node->right; }
+  // The node of the least or the greatest key, found by a walk from the
+  // root where it is unknown, with its depth.
+  // Requires: the tree is not empty.
+  Plain* endOf(int side) {
+    assert(root_ != nullptr);
+    if (ends_[side] == nullptr) {
+      Plain* end = root_;
+      int depth = 1;
+      for (Plain* next = outward(end, side); next != nullptr; next = outward(end, side)) {
+        end = next;
+        ++depth;
+      }
+      ends_[side] = end;
+      endDepths_[side] = depth;
+    }
+    return ends_[side];
+  }
 
   // The link where the walk from root for key ends (key's node or an
   // empty link), and the depth of the node that it holds or would hold.
   template <typename Link>
   static std::pair<Link, int> walkFrom(Link link, std::string_view key) {
     int depth = 1;
-    while (*link != nullptr && (*link)->key != key) {
-      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
-      ++depth;
+    for (; *link != nullptr; ++depth) {
+      const int order = key.compare((*link)->key);
+      if (order == 0) break;
+      link = order < 0 ? &(*link)->left : &(*link)->right;
     }
     return {link, depth};
   }
@@ -198,6 +240,9 @@ class PlainTree {
   std::vector<Plain*> spare_;  // released nodes, for the next ones built
   Plain* root_ = nullptr;
   std::size_t size_ = 0;
+  // The ends and their depths, nullptr where unknown: a removal forgets them.
+  Plain* ends_[2] = {nullptr, nullptr};
+  int endDepths_[2] = {0, 0};
 };
 
 #endif  // BANK_SUPPORT_PLAIN_TREE_H_
