@@ -64,9 +64,9 @@ std::string keyFor(unsigned id) {
   switch ((id >> 13U) & 7U) {
     case 0: return smallKey(n & 0xFFU) + (n >= 256 ? digits(n, 4) : "");
     case 1: return "acct" + digits(n, 6);                          // in place, short
-    case 2: return "branch-0042.sav." + digits(n, 5);               // the first 16 bytes alike
-    case 3: return "customer-account-number-000-" + digits(n, 4);   // 32 bytes, held outside
-    case 4: return std::string(40, 'k') + digits(n, 4);             // past 40 bytes alike
+    case 2: return "branch-0042.sav." + digits(n, 5);              // the first 16 bytes alike
+    case 3: return "customer-account-number-000-" + digits(n, 4);  // 32 bytes, held outside
+    case 4: return std::string(40, 'k') + digits(n, 4);            // past 40 bytes alike
     case 5: {
       // Binary: zero and high bytes, a big-endian number.
       std::string key("\x00\xff", 2);

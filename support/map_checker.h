@@ -85,7 +85,10 @@ class BasicMapChecker {
   // checkEvery: operations between full checks, 0 for none but check()'s.
   explicit BasicMapChecker(int checkEvery = 1) : checkEvery_(checkEvery) {}
   BasicMapChecker(const BasicMapChecker& other)
-      : map_(other.map_), model_(other.model_), plain_(other.plain_), checkEvery_(other.checkEvery_) {
+      : map_(other.map_),
+        model_(other.model_),
+        plain_(other.plain_),
+        checkEvery_(other.checkEvery_) {
     agree(sameTree(map_.rootNode(), other.map_.rootNode()), "copy", "the copy's tree differs");
     compareShape("copy");
     step();

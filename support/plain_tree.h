@@ -144,7 +144,8 @@ class PlainTree {
       const auto [plain, node] = pending.back();
       pending.pop_back();
       if (plain == nullptr && node == nullptr) continue;
-      if (plain == nullptr) return "the map has " + std::string(node->key.view()) + " where none is";
+      if (plain == nullptr)
+        return "the map has " + std::string(node->key.view()) + " where none is";
       if (node == nullptr) return "the map lacks " + plain->key;
       if (node->key.view() != plain->key) {
         return "the map has " + std::string(node->key.view()) + " where " + plain->key + " is";

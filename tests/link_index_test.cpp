@@ -230,10 +230,9 @@ TEST_P(IndexEngagementSizeTest, EngagesAtTheInsertionTheRuleGives) {
 // Orders whose deepest leaves lie beyond an end of the map, which the map
 // places by the ends' depths alone.
 const EngagementCase kBeyondAnEnd[] = {
-    {"ascending", 0},  {"ascending", 1},  {"ascending", 2},  {"ascending", 3},
-    {"ascending", 5},  {"ascending", 8},  {"ascending", 32}, {"descending", 0},
-    {"descending", 1}, {"descending", 2}, {"descending", 3}, {"descending", 5},
-    {"descending", 8}, {"descending", 32},
+    {"ascending", 0},  {"ascending", 1},  {"ascending", 2},  {"ascending", 3},   {"ascending", 5},
+    {"ascending", 8},  {"ascending", 32}, {"descending", 0}, {"descending", 1},  {"descending", 2},
+    {"descending", 3}, {"descending", 5}, {"descending", 8}, {"descending", 32},
 };
 
 // Orders whose deep leaves lie between the ends, placed by walks from the

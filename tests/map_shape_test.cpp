@@ -1,9 +1,10 @@
 // The map's tree against a plain one (support/plain_tree.h), node for
 // node: a tree built as the map's contract says (every insertion a leaf
 // where the walk from the root ends, every removal of a node with two
-// children by its predecessor's entry), over sequences of many orders, with the index engaged at once,
-// early and at its own bound. Every result is checked against std::map as
-// well, and verify() at intervals.
+// children by its predecessor's entry), over sequences of many orders,
+// with the index engaged at once, early and at its own bound. Every result
+// is checked against std::map as well, and verify() at intervals; and
+// verify() against damage of each kind it checks.
 
 #include <gtest/gtest.h>
 
