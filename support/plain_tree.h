@@ -210,15 +210,17 @@ class PlainTree {
     return {link, depth};
   }
 
+  // A new node, in a released one's room where there is one.
   Plain* make(std::string_view key, Account* value) {
     Plain* node = nullptr;
-    if (!spare_.empty()) {
+    if (spare_.empty()) {
+      nodes_.emplace_back();
+      node = &nodes_.back();
+    } else {
       node = spare_.back();
       spare_.pop_back();
-      *node = Plain{std::string(key), value, nullptr, nullptr};
-    } else {
-      node = &nodes_.emplace_back(Plain{std::string(key), value, nullptr, nullptr});
     }
+    *node = Plain{std::string(key), value, nullptr, nullptr};
     return node;
   }
   void release(Plain* node) { spare_.push_back(node); }

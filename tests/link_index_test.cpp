@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
@@ -193,7 +194,8 @@ class IndexEngagementSizeTest : public ::testing::TestWithParam<EngagementCase> 
       return keys;
     }
     std::mt19937 random(31);
-    for (const int i : maptest::order(order, count, random)) keys.push_back(keyOf(i));
+    const std::vector<int> numbers = maptest::order(order, count, random);
+    std::transform(numbers.begin(), numbers.end(), std::back_inserter(keys), keyOf);
     return keys;
   }
 };
@@ -255,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(BetweenTheEnds, IndexEngagementSizeTest,
 
 // A chain grown between the ends while some insertion walks are spent on
 // something shallow, in every periodic pattern up to a period of 32 and at
-// every phase: a duplicate insertion of a name near the root, or a new
+// every phase: a second insertion of a name near the root, or a new
 // name in a gap of a balanced subtree. However the walks are spent, the
 // chain never grows more than a level past the bound (2 log2(size) +
 // allowance) before the index engages, and the index does engage. A
@@ -266,7 +268,7 @@ TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesWithinTheBoundHoweverWalksA
   constexpr int kBalanced = 127;  // the shallow subtree, 7 levels
   std::vector<std::string> dodged;
   int patterns = 0;
-  for (const bool duplicates : {true, false}) {
+  for (const bool again : {true, false}) {
     for (int period = 2; period <= 32; ++period) {
       for (int phase = 0; phase < period; ++phase) {
         ++patterns;
@@ -275,38 +277,43 @@ TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesWithinTheBoundHoweverWalksA
         PlainTree plain;
         map.setIndexDepthAllowance(kAllowance);
         int deepest = 0;
+        // Adds key to the map and the plain tree; whether the index is
+        // engaged after it.
         const auto add = [&](const std::string& key) {
           Account* const account = &accounts.emplace_back(key, 0);
           const bool added = map.insert(key, account);
           const int depth = plain.insert(key, account);
           EXPECT_EQ(added, depth != 0) << key;
           deepest = std::max(deepest, depth);
+          return map.indexEngaged();
         };
         // The ends, a pivot below them, and under its left link a balanced
         // subtree of the even-numbered "b" names.
-        add("a");
-        add("~");
-        add("l");
+        bool engaged = add("a");
+        engaged = add("~") || engaged;
+        engaged = add("l") || engaged;
         for (int size = kBalanced + 1; size > 1; size /= 2) {
-          for (int at = size / 2; at <= kBalanced + 1; at += size) add("b" + keyOf(2 * at));
+          for (int at = size / 2; at <= kBalanced + 1; at += size) {
+            engaged = add("b" + keyOf(2 * at)) || engaged;
+          }
         }
-        ASSERT_FALSE(map.indexEngaged()) << "the shallow part alone";
-        int gap = 1;
+        ASSERT_FALSE(engaged) << "the shallow part alone";
+        int gap = 0;  // the odd-numbered "b" names, each in a gap of the subtree
         int chained = 0;
         bool overgrown = false;
-        for (int walk = 0; walk < 200 && !map.indexEngaged(); ++walk) {
+        for (int walk = 0; walk < 200 && !engaged; ++walk) {
           if (walk % period == phase) {
-            add(duplicates ? std::string("l") : "b" + keyOf(2 * (gap++)));
+            engaged = add(again ? std::string("l") : "b" + keyOf(2 * (gap++) + 1));
           } else {
-            add("m" + keyOf(chained++));  // under the pivot's right link
+            engaged = add("m" + keyOf(chained++));  // under the pivot's right link
           }
           const int log2 = 31 - __builtin_clz(static_cast<unsigned>(map.size()));
-          if (!map.indexEngaged() && deepest > 2 * log2 + kAllowance + 1) overgrown = true;
+          if (!engaged && deepest > 2 * log2 + kAllowance + 1) overgrown = true;
         }
-        if (overgrown || !map.indexEngaged()) {
-          dodged.push_back(std::string(duplicates ? "duplicates" : "new names") + ", period " +
+        if (overgrown || !engaged) {
+          dodged.push_back(std::string(again ? "a name again" : "new names") + ", period " +
                            std::to_string(period) + ", phase " + std::to_string(phase) +
-                           (map.indexEngaged() ? "" : ", never engaged"));
+                           (engaged ? "" : ", never engaged"));
         }
         ASSERT_TRUE(map.verify());
       }
