@@ -3,8 +3,9 @@
 // the lookups made side by side, runs of insertions and of removals,
 // copy construction, assignment, self-assignment, move, print), each map
 // checked by support/map_checker.h against a std::map model and a plain
-// tree built from the rules: every result, and after every operation the
-// entries, the count, verify() (index and all) and the tree node for node;
+// tree built from the rules: every result at once, and the entries, the
+// count, verify() (index and all) and the tree node for node after every
+// operation on a small map, at intervals on a large one, and at the end;
 // the accounts shared through copies. The maps start with their index
 // engaged by every new leaf, by a bound of 2 log2(size), and by the usual
 // bound; copies and assignments carry that over.
@@ -108,6 +109,24 @@ unsigned nthOfRun(unsigned id, const Run& run, unsigned k) {
 // the plain tree walks from its root for every key, stays quick.
 constexpr std::int32_t kMostFromRuns = 3000;
 
+// print() is compared with the model's listing in maps of up to this many.
+constexpr std::int32_t kMostListed = 500;
+
+// A full check (verify(), the entries against the model, the tree against
+// the plain tree) takes time in proportion to the map's size: it is made
+// after every operation on a map of up to kChecksEvery entries, and on a
+// larger one once operations of as many steps as it has entries over
+// kChecksEvery have passed (a run counts kChecksEvery), so that checks
+// cost about what the operations do. Every result is compared at once.
+constexpr int kChecksEvery = 64;
+void checkWhenDue(Checker& checker, int& unchecked, int weight) {
+  check(checker.ok());
+  unchecked += weight;
+  if (static_cast<std::int64_t>(unchecked) * kChecksEvery < checker.map().size()) return;
+  check(checker.check());
+  unchecked = 0;
+}
+
 }  // namespace
 
 // Each operation: a byte for what and on which maps, two for the key, and
@@ -118,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Checker checkers[3] = {Checker(0), Checker(0), Checker(0)};
   checkers[0].setIndexDepthAllowance(-100);
   checkers[1].setIndexDepthAllowance(0);
+  int unchecked[3] = {};
   for (std::size_t i = 0; i + 2 < size;) {
     const unsigned op = data[i] % 12;
     const unsigned m = (data[i] / 12) % 3;
@@ -157,7 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 7: checkers[other].moveAndBack(); break;
-      case 8: checker.print(); break;
+      case 8:
+        // A listing of a large map tells no more than check()'s walk of
+        // its entries, and costs most of an input's time.
+        if (checker.map().size() <= kMostListed) checker.print();
+        break;
       case 10: {
         const Run run = runFor(extra);
         for (unsigned k = 0; k < run.count && checker.map().size() < kMostFromRuns; ++k) {
@@ -181,9 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     }
-    // The maps that the operation changed or read, in full.
-    check(checker.ok() && checker.check());
-    if (other != m) check(checkers[other].ok() && checkers[other].check());
+    // The maps that the operation changed or read: every result at once,
+    // the rest when due.
+    const int weight = op == 10 || op == 11 ? kChecksEvery : 1;
+    checkWhenDue(checkers[m], unchecked[m], weight);
+    if (other != m) checkWhenDue(checkers[other], unchecked[other], weight);
   }
   for (auto& each : checkers) check(each.ok() && each.check());
   return 0;

@@ -20,6 +20,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -58,7 +59,7 @@ class PlainTree {
       // walk of the chain they make.
       for (const int side : {kLeast, kGreatest}) {
         Plain* const end = endOf(side);
-        const int order = key.compare(end->key);
+        const int order = orderOf(key, headOf(key), *end);
         if (order == 0) return 0;
         if ((order < 0) == (side == kLeast)) {
           Plain*& link = side == kLeast ? end->left : end->right;
@@ -93,6 +94,7 @@ class PlainTree {
       while ((*last)->right != nullptr) last = &(*last)->right;
       Plain* const predecessor = *last;
       node->key = std::move(predecessor->key);
+      node->head = predecessor->head;
       node->value = predecessor->value;
       *last = predecessor->left;
       release(predecessor);
@@ -169,10 +171,27 @@ class PlainTree {
  private:
   struct Plain {
     std::string key;
+    std::uint64_t head;  // headOf(key)
     Account* value;
     Plain* left;
     Plain* right;
   };
+
+  // The key's first eight bytes as one number, the first most significant
+  // and missing ones zero: where two keys' heads differ, they order as the
+  // keys do, so that most steps of a walk compare two numbers.
+  static std::uint64_t headOf(std::string_view key) {
+    std::uint64_t head = 0;
+    for (std::size_t at = 0; at < sizeof head; ++at) {
+      head = head << 8U | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0U);
+    }
+    return head;
+  }
+  // key (whose head is head) against node's key: below, at or above zero.
+  static int orderOf(std::string_view key, std::uint64_t head, const Plain& node) {
+    if (head != node.head) return head < node.head ? -1 : 1;
+    return key.compare(node.key);
+  }
   // The indexes of ends_ and endDepths_.
   static constexpr int kLeast = 0;
   static constexpr int kGreatest = 1;
@@ -201,9 +220,10 @@ class PlainTree {
   // empty link), and the depth of the node that it holds or would hold.
   template <typename Link>
   static std::pair<Link, int> walkFrom(Link link, std::string_view key) {
+    const std::uint64_t head = headOf(key);
     int depth = 1;
     for (; *link != nullptr; ++depth) {
-      const int order = key.compare((*link)->key);
+      const int order = orderOf(key, head, **link);
       if (order == 0) break;
       link = order < 0 ? &(*link)->left : &(*link)->right;
     }
@@ -220,7 +240,7 @@ class PlainTree {
       node = spare_.back();
       spare_.pop_back();
     }
-    *node = Plain{std::string(key), value, nullptr, nullptr};
+    *node = Plain{std::string(key), headOf(key), value, nullptr, nullptr};
     return node;
   }
   void release(Plain* node) { spare_.push_back(node); }
