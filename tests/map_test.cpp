@@ -464,7 +464,7 @@ TEST_F(MapTest, AMovedFromMapServesAgainAsANewMap) {
       } else {
         target.emplace(std::move(source));
       }
-      // NOLINTBEGIN(bugprone-use-after-move): the moved-from map is under test
+      // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move): under test
       EXPECT_TRUE(source.isEmpty());
       EXPECT_EQ(source.size(), 0);
       EXPECT_EQ(source.rootNode(), nullptr);
@@ -504,7 +504,7 @@ TEST_F(MapTest, AMovedFromMapServesAgainAsANewMap) {
       EXPECT_TRUE(source.verify());
       EXPECT_TRUE(source.insert("Adro", account("Adro")));
       EXPECT_EQ(keys(source), std::vector<std::string>{"Adro"});
-      // NOLINTEND(bugprone-use-after-move)
+      // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
       EXPECT_EQ(entries(*target), before);
       EXPECT_TRUE(target->verify());
     }
