@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -26,6 +28,7 @@
 #include "map/map.h"
 #include "support/counted_allocations.h"
 #include "support/map_checker.h"
+#include "support/plain_tree.h"
 #include "tests/map_test_support.h"
 
 // Reaches inside the index's cursors, to damage what they point at.
@@ -117,6 +120,219 @@ TEST_P(LargeIndexTest, GrowsShrinksAndKeepsItsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, LargeIndexTest,
                          ::testing::Values("ascending", "descending", "zigzag", "blocks"));
+
+// The index's leaves keep room when it is built or compacted: names added
+// in ascending order engage it, then as many again at random between them
+// split few leaves, so that compaction comes back only a few times. Were
+// built leaves full, every insertion after each compaction would split one,
+// and compaction would come back about every 0.8% of the size (some 100
+// times here).
+TEST(IndexCompactionTest, RandomInsertionsBetweenSortedOnesCompactRarely) {
+  constexpr int kCount = 20000;
+  std::deque<Account> accounts;
+  Map map;
+  for (int i = 0; i < kCount; ++i) map.insert(keyOf(i), &accounts.emplace_back(keyOf(i), i));
+  ASSERT_TRUE(map.indexEngaged());
+  std::mt19937 random(29);
+  const std::vector<int> between = maptest::order("random", kCount, random);
+  // With insertions only, the bytes fall only where the index is compacted.
+  int compactions = 0;
+  std::size_t bytes = map.indexBytes();
+  for (const int i : between) {
+    const std::string key = keyOf(i) + "x";
+    ASSERT_TRUE(map.insert(key, &accounts.emplace_back(key, i)));
+    if (map.indexBytes() < bytes) ++compactions;
+    bytes = map.indexBytes();
+  }
+  EXPECT_TRUE(map.verify());
+  EXPECT_GE(compactions, 1) << "the index was never compacted";
+  EXPECT_LE(compactions, 12) << "in " << kCount << " insertions";
+  EXPECT_LE(bytesPerEntry(map), 12.0);
+}
+
+// Names added in descending order fill the index's leaves and branches as
+// ascending ones do: a split before a node's first entry leaves the new
+// entry alone on the left, the old node full. Were it halved, descending
+// names would take about 10.5 bytes an entry against ascending's 8.9.
+TEST(IndexBytesTest, DescendingNamesTakeAboutTheBytesOfAscendingOnes) {
+  constexpr int kCount = 20000;
+  std::deque<Account> accounts;
+  double perEntry[2] = {};
+  for (const bool ascending : {true, false}) {
+    Map map;
+    map.setIndexDepthAllowance(-100);
+    for (int n = 0; n < kCount; ++n) {
+      const int i = ascending ? n : kCount - 1 - n;
+      map.insert(keyOf(i), &accounts.emplace_back(keyOf(i), i));
+    }
+    ASSERT_TRUE(map.verify());
+    perEntry[ascending ? 0 : 1] = bytesPerEntry(map);
+  }
+  EXPECT_LE(perEntry[0], 9.5) << "ascending";
+  EXPECT_LE(perEntry[1], perEntry[0] + 0.6) << "descending against ascending's " << perEntry[0];
+}
+
+// The insertion at which the index engages, pinned for each allowance and
+// insertion order by the rule, with the plain tree (support/plain_tree.h)
+// as the model of the depths: a new key whose leaf would lie at depth d
+// (the root's is 1) in a map of n >= 1 entries engages the index exactly
+// where d > 2 floor(log2 n) + allowance. (A map of no entries takes its
+// first as the root.)
+struct EngagementCase {
+  // cppcheck-suppress unusedStructMember
+  const char* order;
+  // cppcheck-suppress unusedStructMember
+  int allowance;
+};
+
+void PrintTo(const EngagementCase& c, std::ostream* out) {
+  *out << c.order << ", allowance " << c.allowance;
+}
+
+class IndexEngagementSizeTest : public ::testing::TestWithParam<EngagementCase> {
+ protected:
+  // The keys in the order's sequence: the orders of maptest::order(), and
+  // "chain", two ends and then a chain of ascending keys between them.
+  static std::vector<std::string> sequence(const std::string& order, int count) {
+    std::vector<std::string> keys;
+    if (order == "chain") {
+      keys = {"a", "~"};
+      for (int i = 0; keys.size() < static_cast<std::size_t>(count); ++i) {
+        keys.push_back("m" + keyOf(i));
+      }
+      return keys;
+    }
+    std::mt19937 random(31);
+    const std::vector<int> numbers = maptest::order(order, count, random);
+    std::transform(numbers.begin(), numbers.end(), std::back_inserter(keys), keyOf);
+    return keys;
+  }
+};
+
+TEST_P(IndexEngagementSizeTest, EngagesAtTheInsertionTheRuleGives) {
+  constexpr int kCount = 1000;
+  const EngagementCase& c = GetParam();
+  const std::vector<std::string> keys = sequence(c.order, kCount);
+  // The rule, on the plain tree.
+  int expected = -1;
+  {
+    PlainTree plain;
+    Account unused("unused", 0);
+    for (std::size_t n = 0; n < keys.size() && expected < 0; ++n) {
+      const int depth = plain.insert(keys[n], &unused);
+      ASSERT_GT(depth, 0) << keys[n];
+      const int log2 = n == 0 ? 0 : 31 - __builtin_clz(static_cast<unsigned>(n));
+      if (n >= 1 && depth > 2 * log2 + c.allowance) expected = static_cast<int>(n);
+    }
+  }
+  // The map, insertion by insertion.
+  std::deque<Account> accounts;
+  Map map;
+  map.setIndexDepthAllowance(c.allowance);
+  int engaged = -1;
+  for (std::size_t n = 0; n < keys.size() && engaged < 0; ++n) {
+    ASSERT_TRUE(map.insert(keys[n], &accounts.emplace_back(keys[n], 0)));
+    if (map.indexEngaged()) engaged = static_cast<int>(n);
+  }
+  EXPECT_EQ(engaged, expected) << "the insertion (from 0) that engages the index; -1 for none";
+  EXPECT_TRUE(map.verify());
+}
+
+// Orders whose deepest leaves lie beyond an end of the map, which the map
+// places by the ends' depths alone.
+const EngagementCase kBeyondAnEnd[] = {
+    {"ascending", 0},  {"ascending", 1},  {"ascending", 2},  {"ascending", 3},   {"ascending", 5},
+    {"ascending", 8},  {"ascending", 32}, {"descending", 0}, {"descending", 1},  {"descending", 2},
+    {"descending", 3}, {"descending", 5}, {"descending", 8}, {"descending", 32},
+};
+
+// Orders whose deep leaves lie between the ends, placed by walks from the
+// root: the engaging insertion is the rule's only where every insertion
+// walk counts its depth.
+const EngagementCase kBetweenTheEnds[] = {
+    {"zigzag", 0}, {"zigzag", 1}, {"zigzag", 3}, {"zigzag", 8}, {"zigzag", 32},
+    {"random", 0}, {"random", 1}, {"random", 3}, {"random", 8}, {"random", 32},
+    {"chain", 0},  {"chain", 1},  {"chain", 3},  {"chain", 8},  {"chain", 32},
+};
+
+std::string engagementName(const ::testing::TestParamInfo<EngagementCase>& param) {
+  return std::string(param.param.order) + "_" + std::to_string(param.param.allowance);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeyondAnEnd, IndexEngagementSizeTest, ::testing::ValuesIn(kBeyondAnEnd),
+                         engagementName);
+INSTANTIATE_TEST_SUITE_P(BetweenTheEnds, IndexEngagementSizeTest,
+                         ::testing::ValuesIn(kBetweenTheEnds), engagementName);
+
+// A chain grown between the ends while some insertion walks are spent on
+// something shallow, in every periodic pattern up to a period of 32 and at
+// every phase: a second insertion of a name near the root, or a new
+// name in a gap of a balanced subtree. However the walks are spent, the
+// chain never grows more than a level past the bound (2 log2(size) +
+// allowance) before the index engages, and the index does engage. A
+// sample of the walks fixed in the code, however scattered, is dodged by
+// some of these patterns.
+TEST(IndexEngagementTest, AChainBetweenTheEndsEngagesWithinTheBoundHoweverWalksAreSpent) {
+  constexpr int kAllowance = 4;
+  constexpr int kBalanced = 127;  // the shallow subtree, 7 levels
+  std::vector<std::string> dodged;
+  int patterns = 0;
+  for (const bool again : {true, false}) {
+    for (int period = 2; period <= 32; ++period) {
+      for (int phase = 0; phase < period; ++phase) {
+        ++patterns;
+        std::deque<Account> accounts;
+        Map map;
+        PlainTree plain;
+        map.setIndexDepthAllowance(kAllowance);
+        int deepest = 0;
+        // Adds key to the map and the plain tree; whether the index is
+        // engaged after it.
+        const auto add = [&](const std::string& key) {
+          Account* const account = &accounts.emplace_back(key, 0);
+          const bool added = map.insert(key, account);
+          const int depth = plain.insert(key, account);
+          EXPECT_EQ(added, depth != 0) << key;
+          deepest = std::max(deepest, depth);
+          return map.indexEngaged();
+        };
+        // The ends, a pivot below them, and under its left link a balanced
+        // subtree of the even-numbered "b" names.
+        bool engaged = add("a");
+        engaged = add("~") || engaged;
+        engaged = add("l") || engaged;
+        for (int size = kBalanced + 1; size > 1; size /= 2) {
+          for (int at = size / 2; at <= kBalanced + 1; at += size) {
+            engaged = add("b" + keyOf(2 * at)) || engaged;
+          }
+        }
+        ASSERT_FALSE(engaged) << "the shallow part alone";
+        int gap = 0;  // the odd-numbered "b" names, each in a gap of the subtree
+        int chained = 0;
+        bool overgrown = false;
+        for (int walk = 0; walk < 200 && !engaged; ++walk) {
+          if (walk % period == phase) {
+            engaged = add(again ? std::string("l") : "b" + keyOf(2 * (gap++) + 1));
+          } else {
+            engaged = add("m" + keyOf(chained++));  // under the pivot's right link
+          }
+          const int log2 = 31 - __builtin_clz(static_cast<unsigned>(map.size()));
+          if (!engaged && deepest > 2 * log2 + kAllowance + 1) overgrown = true;
+        }
+        if (overgrown || !engaged) {
+          dodged.push_back(std::string(again ? "a name again" : "new names") + ", period " +
+                           std::to_string(period) + ", phase " + std::to_string(phase) +
+                           (engaged ? "" : ", never engaged"));
+        }
+        ASSERT_TRUE(map.verify());
+      }
+    }
+  }
+  std::string some;
+  for (std::size_t i = 0; i < dodged.size() && i < 8; ++i) some += "\n  " + dodged[i];
+  EXPECT_TRUE(dodged.empty()) << dodged.size() << " of " << patterns
+                              << " patterns grew the chain past the bound unseen:" << some;
+}
 
 // Only some insertion walks measure their depth. An order whose every
 // sixteenth key lands somewhere shallow, while the others lengthen a chain

@@ -1,9 +1,10 @@
-// The map's tree against a plain one, node for node: a tree built as the
-// map's contract says (every insertion a leaf where the walk from the root
-// ends, every removal of a node with two children by its predecessor's
-// entry), over sequences of many orders, with the index engaged at once,
-// early and at its own bound. Every result is checked against std::map as
-// well, and verify() at intervals.
+// The map's tree against a plain one (support/plain_tree.h), node for
+// node: a tree built as the map's contract says (every insertion a leaf
+// where the walk from the root ends, every removal of a node with two
+// children by its predecessor's entry), over sequences of many orders,
+// with the index engaged at once, early and at its own bound. Every result
+// is checked against std::map as well, and verify() at intervals; and
+// verify() against damage of each kind it checks.
 
 #include <gtest/gtest.h>
 
@@ -20,75 +21,12 @@
 #include "account/account.h"
 #include "map/map.h"
 #include "support/map_checker.h"
+#include "support/plain_tree.h"
 #include "tests/map_test_support.h"
 
 namespace {
 
 using maptest::order;
-
-// The plain tree: walks from the root, nothing else.
-class PlainTree {
- public:
-  bool insert(const std::string& key, Account* value) {
-    Plain** link = &root_;
-    while (*link != nullptr) {
-      if (key == (*link)->key) return false;
-      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
-    }
-    *link = &nodes_.emplace_back(Plain{key, value, nullptr, nullptr});
-    return true;
-  }
-
-  bool remove(const std::string& key) {
-    Plain** link = &root_;
-    while (*link != nullptr && (*link)->key != key) {
-      link = key < (*link)->key ? &(*link)->left : &(*link)->right;
-    }
-    Plain* const node = *link;
-    if (node == nullptr) return false;
-    if (node->left == nullptr) {
-      *link = node->right;
-    } else if (node->right == nullptr) {
-      *link = node->left;
-    } else {
-      Plain** last = &node->left;
-      while ((*last)->right != nullptr) last = &(*last)->right;
-      Plain* const predecessor = *last;
-      node->key = predecessor->key;
-      node->value = predecessor->value;
-      *last = predecessor->left;
-    }
-    return true;
-  }
-
-  // Pre-order, "-" for an empty link.
-  std::string dump() const {
-    std::string out;
-    std::vector<const Plain*> pending{root_};
-    while (!pending.empty()) {
-      const Plain* node = pending.back();
-      pending.pop_back();
-      if (node == nullptr) {
-        out += "-,";
-        continue;
-      }
-      out += node->key + ",";
-      pending.push_back(node->right);
-      pending.push_back(node->left);
-    }
-    return out;
-  }
-
- private:
-  struct Plain {
-    std::string key;
-    Account* value;
-    Plain* left;
-    Plain* right;
-  };
-  std::deque<Plain> nodes_;  // removed ones stay; the test is short
-  Plain* root_ = nullptr;
-};
 
 std::string keyOf(int i) {
   char text[32];
@@ -116,7 +54,7 @@ class MapShapeTest : public ::testing::TestWithParam<Case> {
   void insert(int i) {
     Account* const value = account(i);
     const bool added = map_.insert(keyOf(i), value);
-    ASSERT_EQ(added, plain_.insert(keyOf(i), value));
+    ASSERT_EQ(added, plain_.insert(keyOf(i), value) != 0);
     ASSERT_EQ(added, model_.emplace(keyOf(i), value).second);
   }
   void remove(int i) {
@@ -302,6 +240,42 @@ TEST(MapVerifyTest, EachKindOfDamageIsFound) {
     upper->child[Node::kLeft] = lower;
     inside->child[Node::kRight] = upper;
     ASSERT_TRUE(map.verify());
+  }
+}
+
+// verify() holds each end's recorded depth to the end's true depth: the
+// map places a key beyond an end by that depth alone, so a depth recorded
+// too low would let a chain grow past the bound unseen. Below the true
+// depth, verify() answers false; at it or above (a removal may leave the
+// record above), true.
+TEST(MapVerifyTest, EachEndsRecordedDepthIsChecked) {
+  std::deque<Account> accounts;
+  Map map;
+  // The least, "a", and the greatest, "z", at depth 3.
+  for (const char* key : {"m", "c", "x", "a", "z", "e", "q"}) {
+    ASSERT_TRUE(map.insert(key, &accounts.emplace_back(key, 0)));
+  }
+  ASSERT_FALSE(map.indexEngaged());
+  ASSERT_TRUE(map.verify());
+  const struct {
+    const char* end;
+    int& (*recorded)(Map&);
+  } ends[] = {{"least", MapTestAccess::leastDepth<Map>},
+              {"greatest", MapTestAccess::greatestDepth<Map>}};
+  for (const auto& end : ends) {
+    int& depth = end.recorded(map);
+    const int kept = depth;
+    EXPECT_EQ(kept, 3) << end.end;
+    for (const int recorded : {2, 1, 0}) {
+      depth = recorded;
+      EXPECT_FALSE(map.verify()) << end.end << " recorded at " << recorded;
+    }
+    for (const int recorded : {3, 4, 40}) {
+      depth = recorded;
+      EXPECT_TRUE(map.verify()) << end.end << " recorded at " << recorded;
+    }
+    depth = kept;
+    EXPECT_TRUE(map.verify()) << end.end;
   }
 }
 

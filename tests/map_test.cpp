@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <deque>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -434,6 +435,142 @@ TEST_F(MapTest, MovesLeaveTheSourceEmptyAndUsable) {
   EXPECT_EQ(shape(target), "Kestrind(Adro,Tolven)");
   static_assert(std::is_nothrow_move_constructible_v<Map>);
   static_assert(std::is_nothrow_move_assignable_v<Map>);
+}
+
+// A map that a move took the entries of, by construction or by
+// assignment, with its index engaged or walked, serves as a new map:
+// lookups, removals and batches find nothing, verify() holds, insertions
+// build it up again (its index too, where its bound calls for it), and it
+// copies, empties and is moved from once more; the map that took its
+// entries is left as it was.
+TEST_F(MapTest, AMovedFromMapServesAgainAsANewMap) {
+  constexpr int kCount = 300;
+  std::mt19937 random(5);
+  const std::vector<int> numbers = maptest::order("random", kCount, random);
+  const auto keyOf = [](int i) { return "key" + std::to_string(i); };
+  for (const bool byAssignment : {false, true}) {
+    for (const int allowance : {32, -100}) {
+      SCOPED_TRACE(std::string(byAssignment ? "move assignment" : "move construction") +
+                   (allowance < 0 ? ", with the index" : ", walked"));
+      Map source;
+      source.setIndexDepthAllowance(allowance);
+      for (const int i : numbers) ASSERT_TRUE(source.insert(keyOf(i), account(keyOf(i))));
+      ASSERT_EQ(source.indexEngaged(), allowance < 0);
+      const std::vector<std::pair<std::string, Account*>> before = entries(source);
+      std::optional<Map> target;
+      if (byAssignment) {
+        target.emplace(build({"Zed", "Bea"}));
+        *target = std::move(source);
+      } else {
+        target.emplace(std::move(source));
+      }
+      // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move): under test
+      EXPECT_TRUE(source.isEmpty());
+      EXPECT_EQ(source.size(), 0);
+      EXPECT_EQ(source.rootNode(), nullptr);
+      EXPECT_FALSE(source.indexEngaged());
+      EXPECT_TRUE(source.verify());
+      EXPECT_EQ(listing(source), "");
+      for (const int i : {numbers.front(), numbers.back(), 0, kCount - 1, kCount}) {
+        EXPECT_EQ(source.find(keyOf(i)), nullptr) << keyOf(i);
+        EXPECT_FALSE(source.contains(keyOf(i))) << keyOf(i);
+        EXPECT_EQ(source.take(keyOf(i)), nullptr) << keyOf(i);
+      }
+      std::string batch[4] = {keyOf(0), keyOf(1), keyOf(kCount - 1), "x"};
+      std::string_view views[4] = {batch[0], batch[1], batch[2], batch[3]};
+      Account* values[4] = {account("a"), account("b"), account("c"), account("d")};
+      source.findEach(views, values, 4);
+      for (const Account* value : values) EXPECT_EQ(value, nullptr);
+      // Built up again, in the same order, with accounts of its own.
+      for (const int i : numbers) ASSERT_TRUE(source.insert(keyOf(i), account(keyOf(i))));
+      EXPECT_EQ(source.size(), kCount);
+      EXPECT_EQ(source.indexEngaged(), allowance < 0);
+      EXPECT_TRUE(source.verify());
+      EXPECT_EQ(keys(source), keys(*target));
+      for (const int i : numbers) {
+        ASSERT_NE(source.find(keyOf(i)), nullptr);
+        EXPECT_NE(source.find(keyOf(i)), target->find(keyOf(i))) << "shared an entry";
+      }
+      const Map copy(source);
+      EXPECT_EQ(preOrder(copy), preOrder(source));
+      EXPECT_TRUE(copy.verify());
+      for (int i = 0; i < kCount; i += 2) ASSERT_TRUE(source.remove(keyOf(i))) << keyOf(i);
+      EXPECT_TRUE(source.verify());
+      EXPECT_EQ(source.size(), kCount / 2);
+      EXPECT_EQ(copy.size(), kCount);
+      Map again(std::move(source));
+      EXPECT_EQ(again.size(), kCount / 2);
+      EXPECT_TRUE(source.isEmpty());
+      EXPECT_TRUE(source.verify());
+      EXPECT_TRUE(source.insert("Adro", account("Adro")));
+      EXPECT_EQ(keys(source), std::vector<std::string>{"Adro"});
+      // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+      EXPECT_EQ(entries(*target), before);
+      EXPECT_TRUE(target->verify());
+    }
+  }
+}
+
+// A copy, a copy assignment and a move take the source's depth allowance
+// with its entries: from the same tree and the same next keys, each
+// engages its index at the very insertion that the source does. The
+// source, with an allowance of 2, holds seven keys in a balanced tree, not
+// yet engaged; a chain added past its greatest key engages it at its sixth
+// link, where the default allowance would take some forty.
+TEST_F(MapTest, CopiesAndMovesTakeTheSourcesDepthAllowance) {
+  const auto balanced = [this] {
+    Map map;
+    map.setIndexDepthAllowance(2);
+    for (const char* key : {"h", "d", "l", "b", "f", "j", "n"}) map.insert(key, account(key));
+    return map;
+  };
+  // The insertion of the chain after which map's index is engaged, or -1.
+  const auto engagesAt = [this](Map& map) {
+    for (int link = 0; link < 100; ++link) {
+      const std::string key = "p" + std::to_string(1000 + link);
+      map.insert(key, account(key));
+      if (map.indexEngaged()) return link;
+    }
+    return -1;
+  };
+  Map reference = balanced();
+  ASSERT_FALSE(reference.indexEngaged());
+  const int expected = engagesAt(reference);
+  ASSERT_EQ(expected, 5);
+  const struct {
+    const char* how;
+    Map (*make)(const Map& source);
+  } ways[] = {
+      {"copy", [](const Map& source) { return Map(source); }},
+      {"copy assignment",
+       [](const Map& source) {
+         Map target;
+         target.setIndexDepthAllowance(32);
+         target = source;
+         return target;
+       }},
+      {"move construction",
+       [](const Map& source) {
+         Map copy(source);
+         Map moved(std::move(copy));
+         return moved;
+       }},
+      {"move assignment",
+       [](const Map& source) {
+         Map copy(source);
+         Map target;
+         target.setIndexDepthAllowance(32);
+         target = std::move(copy);
+         return target;
+       }},
+  };
+  for (const auto& way : ways) {
+    const Map source = balanced();
+    Map twin = way.make(source);
+    ASSERT_FALSE(twin.indexEngaged()) << way.how;
+    EXPECT_EQ(engagesAt(twin), expected) << way.how;
+    EXPECT_TRUE(twin.verify()) << way.how;
+  }
 }
 
 // The least and the greatest key are followed through every change: keys

@@ -1,5 +1,6 @@
 // Helpers for tests that look inside a Map: its shape, its keys and its
-// search-order invariant.
+// search-order invariant; and MapTestAccess, the one way for a test to
+// reach a map's private members (a friend of the map), to damage them.
 
 #ifndef BANK_TESTS_MAP_TEST_SUPPORT_H_
 #define BANK_TESTS_MAP_TEST_SUPPORT_H_
@@ -12,6 +13,23 @@
 #include <vector>
 
 #include "map/map.h"
+
+// Reaches a map's private members, for tests that damage a map and expect
+// verify() to tell. Templates, so that any map type that befriends it is
+// reached.
+class MapTestAccess {
+ public:
+  // The recorded depths of the least and the greatest node (at least
+  // their true depths while the index is not engaged).
+  template <typename AnyMap>
+  static int& leastDepth(AnyMap& map) {
+    return map.leastDepth_;
+  }
+  template <typename AnyMap>
+  static int& greatestDepth(AnyMap& map) {
+    return map.greatestDepth_;
+  }
+};
 
 namespace maptest {
 
