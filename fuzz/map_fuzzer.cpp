@@ -31,9 +31,10 @@
 
 namespace {
 
-// The map under test. A map whose index has other (smaller) leaves and
-// branches goes here, so that the same inputs reach its splits sooner.
-using FuzzedMap = Map;
+// The map under test: the map's own code over a small index (6 entries a
+// leaf, 4 children a branch), so that a few hundred keys make it many
+// levels deep and every kind of split and emptying is reached quickly.
+using FuzzedMap = SmallIndexMap;
 using Checker = BasicMapChecker<FuzzedMap>;
 
 void check(bool condition) {
@@ -104,10 +105,10 @@ Run runFor(std::uint8_t byte) {
 unsigned nthOfRun(unsigned id, const Run& run, unsigned k) {
   return (id & 0xE000U) | ((id + static_cast<unsigned>(run.stride) * k) & 0x1FFFU);
 }
-// Runs add no keys to a map of this many: past one level of branches
-// (at most 32 leaves of 61), and small enough that a chain of them, which
-// the plain tree walks from its root for every key, stays quick.
-constexpr std::int32_t kMostFromRuns = 3000;
+// Runs add no keys to a map of this many: a small index of five or more
+// levels of branches, and a chain that the plain tree, which walks it from
+// its root for every key, still walks quickly.
+constexpr std::int32_t kMostFromRuns = 800;
 
 // print() is compared with the model's listing in maps of up to this many.
 constexpr std::int32_t kMostListed = 500;

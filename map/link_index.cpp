@@ -486,5 +486,6 @@ void LinkIndex<kLeafSlots, kBranchSlots>::release() noexcept {
 }
 
 // The indexes that the map and its tests use (map/link_index.h).
+static_assert(MapIndex::kCompactBytesPerEntry == 12, "the map's index compacts past 12 bytes");
 template class LinkIndex<61, 32>;
 template class LinkIndex<6, 4>;

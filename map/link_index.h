@@ -58,9 +58,9 @@ class LinkIndex {
   // split every leaf at once (with full leaves, they would call for
   // compaction again within a fraction of the size).
   static constexpr int kBuiltLeafSlots = kLeafSlots * 7 / 8;
-  // Above this many bytes an entry (and a few nodes of slack), the map
-  // asks for a compacted index.
-  static constexpr std::size_t kCompactBytesPerEntry = 12;
+  // The bytes above kCompactBytesPerEntry (below) an entry before the map
+  // asks for a compacted index, so that an index of a few entries is never
+  // compacted.
   static constexpr std::size_t kCompactSlackBytes = 2048;
 
  private:
@@ -96,6 +96,14 @@ class LinkIndex {
   };
 
  public:
+  // Above this many bytes an entry (and kCompactSlackBytes), the map asks
+  // for a compacted index: a fifth more than a built one takes (its leaves
+  // kBuiltLeafSlots full, a branch over every kBranchSlots of them). 12 for
+  // the map's index.
+  static constexpr std::size_t kCompactBytesPerEntry =
+      (sizeof(Leaf) + sizeof(Branch) / kBranchRoom) / static_cast<std::size_t>(kBuiltLeafSlots) *
+      6 / 5;
+
   // Where a search ended: the entry of the key, or the slot before which an
   // absent key belongs. Opaque: only the index reads it.
   class Cursor {

@@ -121,6 +121,39 @@ TEST_P(LargeIndexTest, GrowsShrinksAndKeepsItsBytes) {
 INSTANTIATE_TEST_SUITE_P(Orders, LargeIndexTest,
                          ::testing::Values("ascending", "descending", "zigzag", "blocks"));
 
+// The same code over a small index (6 entries a leaf, 4 children a branch),
+// engaged from the first entry: a few thousand keys make it many levels of
+// branches deep, so that leaves and branches split at every place, the
+// root grows, and removals empty leaves and branches again up to the root.
+// After every step the map agrees with std::map and with the plain tree
+// built from the rules, node for node, and verify() holds, index and all.
+class SmallIndexTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SmallIndexTest, EveryLevelSplitsAndEmptiesInStepWithThePlainTree) {
+  constexpr int kCount = 2000;
+  std::mt19937 random(31);
+  const std::vector<int> numbers = maptest::order(GetParam(), kCount, random, 100);
+  std::deque<Account> accounts;
+  BasicMapChecker<SmallIndexMap> checker;
+  checker.setIndexDepthAllowance(-100);
+  for (const int i : numbers) {
+    const std::string key = keyOf(i);
+    ASSERT_TRUE(checker.insert(key, &accounts.emplace_back(key, i))) << checker.failure();
+  }
+  ASSERT_TRUE(checker.map().indexEngaged());
+  // Every key with the one found before it, as the finger sees lookups.
+  for (int i = 0; i < kCount; ++i) ASSERT_NE(checker.find(keyOf(i)), nullptr);
+  std::vector<int> gone = numbers;
+  std::shuffle(gone.begin(), gone.end(), random);
+  for (const int i : gone) ASSERT_TRUE(checker.remove(keyOf(i))) << checker.failure();
+  EXPECT_TRUE(checker.ok()) << checker.failure();
+  EXPECT_FALSE(checker.map().indexEngaged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SmallIndexTest,
+                         ::testing::Values("ascending", "descending", "zigzag", "random",
+                                           "blocks"));
+
 // The index's leaves keep room when it is built or compacted: names added
 // in ascending order engage it, then as many again at random between them
 // split few leaves, so that compaction comes back only a few times. Were
