@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+namespace bank {
+
 class Account {
  public:
   // An account named "anonymous" with balance 0.
@@ -48,5 +50,7 @@ class Account {
 
 // Writes "<name>   <balance>", a line end, and flushes.
 std::ostream& operator<<(std::ostream& out, const Account& account);
+
+}  // namespace bank
 
 #endif  // BANK_ACCOUNT_ACCOUNT_H_

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace bank {
+
 AccountPool::~AccountPool() {
   slots_.forEachTaken([](void* slot) {
     std::launder(reinterpret_cast<Account*>(static_cast<unsigned char*>(slot) + kAccountAt))
@@ -25,3 +27,5 @@ void AccountPool::destroy(Account* account) noexcept {
   account->~Account();
   slots_.give(reinterpret_cast<unsigned char*>(account) - kAccountAt);
 }
+
+}  // namespace bank

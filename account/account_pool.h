@@ -24,6 +24,8 @@
 #include "account/account.h"
 #include "memory/slab_store.h"
 
+namespace bank {
+
 class AccountPool {
  public:
   AccountPool() = default;
@@ -49,5 +51,7 @@ class AccountPool {
 
   SlabStore slots_{kSlotSize, alignof(Account) > kAccountAt ? alignof(Account) : kAccountAt};
 };
+
+}  // namespace bank
 
 #endif  // BANK_ACCOUNT_ACCOUNT_POOL_H_

@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+namespace bank {
+
 struct Command {
   std::string_view name;  // A, D, W, R: the account's name
   double number = 0.0;    // A: the opening balance; D, W: the amount
@@ -18,5 +20,7 @@ struct Command {
   // is not executed, and the command phase ends after it.
   bool readable = false;
 };
+
+}  // namespace bank
 
 #endif  // BANK_APP_COMMAND_H_

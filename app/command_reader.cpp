@@ -6,6 +6,8 @@
 
 #include "io/tokens.h"
 
+namespace bank {
+
 namespace {
 
 // What follows a command's letter.
@@ -158,3 +160,5 @@ template <bool kMayRefill>
 bool CommandReader::next(Command& command) { return read<true>(command); }
 
 bool CommandReader::nextInWindow(Command& command) { return read<false>(command); }
+
+}  // namespace bank

@@ -28,6 +28,8 @@
 #include "app/command.h"
 #include "io/file_input.h"
 
+namespace bank {
+
 class CommandReader {
  public:
   explicit CommandReader(FileInput& input) : input_(input) {}
@@ -55,5 +57,7 @@ class CommandReader {
   long lineEnds_ = 0;    // the line feeds of the text taken so far
   bool failed_ = false;  // a command could not be read: none follows
 };
+
+}  // namespace bank
 
 #endif  // BANK_APP_COMMAND_READER_H_

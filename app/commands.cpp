@@ -5,6 +5,8 @@
 
 #include "app/command_reader.h"
 
+namespace bank {
+
 const Command* volatile commandInHand = nullptr;
 
 namespace {
@@ -107,3 +109,5 @@ void runCommands(FileInput& input, Ledger& ledger, LineWriter& out, std::int32_t
   Progress off;
   runCommands(input, ledger, out, off, findTogetherFrom);
 }
+
+}  // namespace bank

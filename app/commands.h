@@ -22,6 +22,8 @@
 #include "io/file_input.h"
 #include "io/line_writer.h"
 
+namespace bank {
+
 // Executes one command and writes its outcome; a command whose operands
 // could not be read is not executed, and says so, naming its line.
 void execute(const Command& command, Ledger& ledger, LineWriter& out);
@@ -116,5 +118,7 @@ void listAccounts(const Ledger& ledger, Out& out) {
   out.writeLine("Bank Accounts: ");
   writeListing(ledger, out);
 }
+
+}  // namespace bank
 
 #endif  // BANK_APP_COMMANDS_H_

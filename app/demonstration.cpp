@@ -5,6 +5,8 @@
 #include "io/line_writer.h"
 #include "map/map.h"
 
+namespace bank {
+
 void testBigThree() {
   LineWriter& out = standardOutput();
   out.writeLine("TESTING BIG 3");
@@ -28,3 +30,5 @@ void testBigThree() {
   out.writeLine("Map 3 content: ");
   writeListing(map3, out);
 }
+
+}  // namespace bank

@@ -8,6 +8,10 @@
 #ifndef BANK_APP_DEMONSTRATION_H_
 #define BANK_APP_DEMONSTRATION_H_
 
+namespace bank {
+
 void testBigThree();
+
+}  // namespace bank
 
 #endif  // BANK_APP_DEMONSTRATION_H_

@@ -26,6 +26,8 @@
 #include "account/account_pool.h"
 #include "map/map.h"
 
+namespace bank {
+
 class Ledger {
  public:
   static constexpr std::size_t kMaxFindTogether = Map::kMaxFindTogether;
@@ -81,5 +83,7 @@ class Ledger {
   Map map_;
   AccountPool accounts_;  // ends before map_
 };
+
+}  // namespace bank
 
 #endif  // BANK_APP_LEDGER_H_

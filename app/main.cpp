@@ -34,6 +34,8 @@
 #include "io/file_input.h"
 #include "io/line_writer.h"
 
+namespace bank {
+
 namespace {
 
 // Whether the descriptors are both the same terminal.
@@ -150,7 +152,8 @@ constexpr int kOutOfMemoryStatus = 1;
 
 }  // namespace
 
-int main() {
+// The whole run, as this file's opening comment tells it; main() calls it.
+int run() {
   std::set_new_handler(tellOutOfMemory);
   int status = 0;
   LineWriter& out = standardOutput();
@@ -194,3 +197,7 @@ int main() {
   }
   return status;
 }
+
+}  // namespace bank
+
+int main() { return bank::run(); }

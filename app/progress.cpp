@@ -11,6 +11,8 @@
 
 #include "io/line_writer.h"
 
+namespace bank {
+
 namespace {
 
 constexpr std::int64_t kNanoseconds = 1000000000;
@@ -114,3 +116,5 @@ void Progress::finish() noexcept {
   writeError({text, used});
   drawn_ = 0;
 }
+
+}  // namespace bank

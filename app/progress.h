@@ -25,6 +25,8 @@
 
 #include "io/file_input.h"
 
+namespace bank {
+
 class Progress {
  public:
   // The mask of the command count that picks the ticks that look at the
@@ -59,5 +61,7 @@ class Progress {
   std::int64_t nextDraw_ = 0;
   std::size_t drawn_ = 0;  // the length of the line on screen, 0 for none
 };
+
+}  // namespace bank
 
 #endif  // BANK_APP_PROGRESS_H_

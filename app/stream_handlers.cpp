@@ -5,6 +5,8 @@
 
 #include "app/commands.h"
 
+namespace bank {
+
 namespace {
 
 // The lines of the handlers: written with the stream's own operators, and
@@ -55,3 +57,5 @@ void listAccounts(const Ledger& map) {
   StreamLines out{std::cout};
   listAccounts(map, out);
 }
+
+}  // namespace bank

@@ -22,10 +22,14 @@
 
 #include "app/ledger.h"
 
+namespace bank {
+
 void addAccount(std::istream& input, Ledger& map);
 void depositToAccount(std::istream& input, const Ledger& map);
 void withdrawFromAccount(std::istream& input, const Ledger& map);
 void removeAccount(std::istream& input, Ledger& map);
 void listAccounts(const Ledger& map);
+
+}  // namespace bank
 
 #endif  // BANK_APP_STREAM_HANDLERS_H_

@@ -15,7 +15,10 @@
 #include "account/account.h"
 #include "map/map.h"
 
-int main(int argc, char** argv) {
+namespace bank {
+
+// The whole program; main() calls it.
+int run(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
     return 2;
@@ -51,3 +54,7 @@ int main(int argc, char** argv) {
               map.indexEngaged() ? "engaged" : "not-engaged");
   return 0;
 }
+
+}  // namespace bank
+
+int main(int argc, char** argv) { return bank::run(argc, argv); }

@@ -38,6 +38,8 @@ void releaseHook(void* block) noexcept {
   std::free(block);
 }
 
+namespace bank {
+
 namespace {
 
 using StdMap = std::map<std::string, Account*>;
@@ -199,5 +201,7 @@ BENCHMARK_TEMPLATE(listing, Map)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(listing, StdMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bank
 
 BENCHMARK_MAIN();

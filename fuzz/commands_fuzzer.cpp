@@ -15,7 +15,10 @@
 #include "support/captured_commands.h"
 #include "support/command_model.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace bank {
+
+// One input; libFuzzer's entry point, at the end, calls it.
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned shape = data[0];
   const std::string commandFile(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -35,4 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   return 0;
+}
+
+}  // namespace bank
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return bank::fuzzOne(data, size);
 }

@@ -29,6 +29,8 @@
 #include "map/map.h"
 #include "support/map_checker.h"
 
+namespace bank {
+
 namespace {
 
 // The map under test: the map's own code over a small index (6 entries a
@@ -131,8 +133,9 @@ void checkWhenDue(Checker& checker, int& unchecked, int weight) {
 }  // namespace
 
 // Each operation: a byte for what and on which maps, two for the key, and
-// for runs and batches one more.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// for runs and batches one more. libFuzzer's entry point, at the end,
+// calls it.
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
   std::deque<Account> accounts;
   // Checked after each operation by the loop below, not after each step.
   Checker checkers[3] = {Checker(0), Checker(0), Checker(0)};
@@ -214,4 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (auto& each : checkers) check(each.ok() && each.check());
   return 0;
+}
+
+}  // namespace bank
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return bank::fuzzOne(data, size);
 }

@@ -19,6 +19,8 @@
 #include "support/chunked_source.h"
 #include "support/window_tokens.h"
 
+namespace bank {
+
 namespace {
 
 void check(bool condition) {
@@ -57,7 +59,8 @@ void checkWriting(double value) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// One input; libFuzzer's entry point, at the end, calls it.
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   checkReading(text, data[0]);
@@ -75,4 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkWriting(static_cast<double>(whole % 10000000) / (divisor | 1U));
   }
   return 0;
+}
+
+}  // namespace bank
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return bank::fuzzOne(data, size);
 }

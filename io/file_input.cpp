@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace bank {
+
 FileInput::FileInput() : source_{readDescriptor, this}, ended_(true), capacity_(kCapacity) {}
 
 FileInput::FileInput(Source source, std::size_t capacity)
@@ -83,3 +85,5 @@ char* FileInput::makeRoom() {
 ssize_t FileInput::readDescriptor(void* context, char* into, std::size_t most) {
   return ::read(static_cast<FileInput*>(context)->descriptor_, into, most);
 }
+
+}  // namespace bank

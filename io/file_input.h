@@ -29,6 +29,8 @@
 #include <memory>
 #include <string>
 
+namespace bank {
+
 class FileInput {
  public:
   // Where bytes come from: read(context, into, most) puts up to most bytes
@@ -117,5 +119,7 @@ class FileInput {
   const char* next_ = nullptr;
   const char* end_ = nullptr;
 };
+
+}  // namespace bank
 
 #endif  // BANK_IO_FILE_INPUT_H_

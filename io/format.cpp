@@ -9,6 +9,8 @@
 
 #include "io/powers_of_ten.h"
 
+namespace bank {
+
 namespace {
 
 constexpr int kDigits = 6;
@@ -152,3 +154,5 @@ std::size_t formatNumber(double value, char* out) {
   assert(result.ec == std::errc());
   return static_cast<std::size_t>(result.ptr - out);
 }
+
+}  // namespace bank

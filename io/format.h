@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace bank {
+
 // Enough for any double in this notation ("-1.79769e+308" and the like).
 constexpr std::size_t kMaxNumberText = 32;
 
@@ -14,5 +16,7 @@ constexpr std::size_t kMaxNumberText = 32;
 // Requires: out has room for kMaxNumberText characters, which it may use
 // past the text too.
 std::size_t formatNumber(double value, char* out);
+
+}  // namespace bank
 
 #endif  // BANK_IO_FORMAT_H_

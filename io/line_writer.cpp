@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace bank {
+
 int writeAll(int descriptor, std::string_view text) {
   const char* next = text.data();
   const char* const end = next + text.size();
@@ -37,3 +39,5 @@ LineWriter& standardOutput() {
   static LineWriter out(STDOUT_FILENO);
   return out;
 }
+
+}  // namespace bank

@@ -31,6 +31,8 @@
 
 #include "io/format.h"
 
+namespace bank {
+
 namespace line_parts {
 
 // The most characters that a part can take.
@@ -122,5 +124,7 @@ class LineWriter {
 
 // The program's writer of standard output.
 LineWriter& standardOutput();
+
+}  // namespace bank
 
 #endif  // BANK_IO_LINE_WRITER_H_

@@ -8,6 +8,8 @@
 
 #include <cassert>
 
+namespace bank {
+
 constexpr int kMaxExactPower = 22;
 
 inline constexpr double kExactPowersOfTen[kMaxExactPower + 1] = {
@@ -20,5 +22,7 @@ inline double scaleByPowerOfTen(double value, int power) {
   assert(power >= -kMaxExactPower && power <= kMaxExactPower);
   return power >= 0 ? value * kExactPowersOfTen[power] : value / kExactPowersOfTen[-power];
 }
+
+}  // namespace bank
 
 #endif  // BANK_IO_POWERS_OF_TEN_H_

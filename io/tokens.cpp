@@ -12,6 +12,8 @@
 
 #include "io/powers_of_ten.h"
 
+namespace bank {
+
 namespace {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "wordEnd() reads words little-endian");
@@ -147,3 +149,5 @@ NumberRead readNumber(const char* first, const char* last) {
   }
   return read;
 }
+
+}  // namespace bank

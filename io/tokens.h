@@ -14,6 +14,8 @@
 #ifndef BANK_IO_TOKENS_H_
 #define BANK_IO_TOKENS_H_
 
+namespace bank {
+
 // Whitespace of the classic locale: space, \t, \n, \v, \f and \r.
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -46,5 +48,7 @@ struct NumberRead {
 // or division where the mantissa and the power of ten allow it, and from
 // the standard conversion otherwise.
 NumberRead readNumber(const char* first, const char* last);
+
+}  // namespace bank
 
 #endif  // BANK_IO_TOKENS_H_

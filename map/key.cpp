@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace bank {
+
 namespace {
 
 // Eight bytes of a key from at, most significant first.
@@ -41,3 +43,5 @@ int compare(const SearchKey& searched, const NodeKey& nodeKey) {
   if (searched.second != second) return searched.second < second ? -1 : 1;
   return compareRest(searched.key, nodeKey.view());
 }
+
+}  // namespace bank

@@ -37,6 +37,8 @@
 #include <memory>
 #include <string_view>
 
+namespace bank {
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keys' words are read little-endian");
 
 // The first eight bytes of a key as one number, most significant first and
@@ -155,5 +157,7 @@ class NodeKey {
 // How searched orders against nodeKey: below zero, zero or above, as
 // searched.key.compare(nodeKey.view()) does.
 int compare(const SearchKey& searched, const NodeKey& nodeKey);
+
+}  // namespace bank
 
 #endif  // BANK_MAP_KEY_H_

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace bank {
+
 namespace {
 
 // How many of total items (the old ones and one new, at position at) the
@@ -489,3 +491,5 @@ void LinkIndex<kLeafSlots, kBranchSlots>::release() noexcept {
 static_assert(MapIndex::kCompactBytesPerEntry == 12, "the map's index compacts past 12 bytes");
 template class LinkIndex<61, 32>;
 template class LinkIndex<6, 4>;
+
+}  // namespace bank

@@ -48,6 +48,8 @@
 #include "map/key.h"
 #include "map/node.h"
 
+namespace bank {
+
 template <int kLeafSlots, int kBranchSlots>
 class LinkIndex {
   static_assert(kLeafSlots >= 4 && kBranchSlots >= 3, "a split leaves both halves a slot");
@@ -291,5 +293,7 @@ using MapIndex = LinkIndex<61, 32>;
 using SmallIndex = LinkIndex<6, 4>;
 extern template class LinkIndex<61, 32>;
 extern template class LinkIndex<6, 4>;
+
+}  // namespace bank
 
 #endif  // BANK_MAP_LINK_INDEX_H_

@@ -11,6 +11,8 @@
 
 #include "account/account.h"
 
+namespace bank {
+
 namespace {
 
 constexpr int kLeft = Node::kLeft;
@@ -280,3 +282,5 @@ bool BasicMap<Index>::verify() const {
 // defined above (map/map_indexed.cpp instantiates the members it defines).
 template class BasicMap<MapIndex>;
 template class BasicMap<SmallIndex>;
+
+}  // namespace bank

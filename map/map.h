@@ -72,6 +72,8 @@
 #include "map/node_pool.h"
 #include "map/tree_walks.h"
 
+namespace bank {
+
 // The map over an index type: Map, below, for the program; a map over a
 // small index for the tests that reach many levels of it.
 template <typename Index>
@@ -311,5 +313,7 @@ template <typename Index>
   }
   return match;
 }
+
+}  // namespace bank
 
 #endif  // BANK_MAP_MAP_H_

@@ -14,6 +14,8 @@
 
 #include "map/map.h"
 
+namespace bank {
+
 namespace {
 
 // Keeps an index in step with the removal of the node at a cursor's entry
@@ -148,3 +150,5 @@ template bool BasicMap<SmallIndex>::insertEngaging(std::string_view,
 template void BasicMap<SmallIndex>::buildIndex();
 template void BasicMap<SmallIndex>::compactIndex() noexcept;
 template bool BasicMap<SmallIndex>::indexHolds(const std::vector<Node* const*>&) const;
+
+}  // namespace bank

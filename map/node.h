@@ -9,6 +9,8 @@
 
 #include "map/key.h"
 
+namespace bank {
+
 class Account;
 
 // One entry of the tree. Exposed read-only through Map::rootNode() so that
@@ -37,5 +39,7 @@ struct Node {
 };
 
 static_assert(sizeof(Node) == 64, "a node fills one cache line");
+
+}  // namespace bank
 
 #endif  // BANK_MAP_NODE_H_

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+namespace bank {
+
 static_assert(sizeof(Node) <= NodePool::kSlotSize, "a node fits one slot");
 static_assert(alignof(Node) <= NodePool::kSlotSize, "slots align nodes");
 static_assert(offsetof(Node, child) == 0, "a node's first word is a link");
@@ -26,3 +28,5 @@ void NodePool::destroyAll() noexcept {
   slots_.forEachTaken([](void* slot) { static_cast<Node*>(slot)->~Node(); });
   slots_.releaseSlabs();
 }
+
+}  // namespace bank

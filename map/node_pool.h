@@ -23,6 +23,8 @@
 #include "map/node.h"
 #include "memory/slab_store.h"
 
+namespace bank {
+
 class NodePool {
  public:
   NodePool() = default;
@@ -54,5 +56,7 @@ class NodePool {
   // nullptr: its lowest bit is clear, as the store requires.
   SlabStore slots_{kSlotSize, kSlotSize};
 };
+
+}  // namespace bank
 
 #endif  // BANK_MAP_NODE_POOL_H_

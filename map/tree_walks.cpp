@@ -1,5 +1,7 @@
 #include "map/tree_walks.h"
 
+namespace bank {
+
 namespace tree {
 
 void findNodes(const Node** nodes, const SearchKey* keys, std::size_t count) {
@@ -68,3 +70,5 @@ Node* copyTree(const Node* node, NodePool& pool) {
 }
 
 }  // namespace tree
+
+}  // namespace bank

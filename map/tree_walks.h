@@ -21,6 +21,8 @@
 #include "map/node.h"
 #include "map/node_pool.h"
 
+namespace bank {
+
 namespace tree {
 
 constexpr int kLeft = Node::kLeft;
@@ -301,5 +303,7 @@ struct PlainKeeper {
 };
 
 }  // namespace tree
+
+}  // namespace bank
 
 #endif  // BANK_MAP_TREE_WALKS_H_

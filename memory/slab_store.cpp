@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace bank {
+
 namespace {
 
 bool askForHugePages(void* memory, std::size_t bytes) {
@@ -81,3 +83,5 @@ void SlabStore::releaseSlabs() noexcept {
   nextSlabBytes_ = 0;
   hugeRefused_ = false;
 }
+
+}  // namespace bank

@@ -44,6 +44,8 @@
 
 #include "memory/slot_marks.h"
 
+namespace bank {
+
 class SlabStore {
  public:
   // Asks the system to back memory (bytes long, aligned to kHugeSlabBytes)
@@ -168,5 +170,7 @@ void SlabStore::forEachTaken(Visit visit) {
     }
   }
 }
+
+}  // namespace bank
 
 #endif  // BANK_MEMORY_SLAB_STORE_H_

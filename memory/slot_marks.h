@@ -38,6 +38,8 @@
 #endif
 #endif
 
+namespace bank {
+
 namespace slot_marks {
 
 // Whether the marks poison memory for AddressSanitizer in this build (for
@@ -87,5 +89,7 @@ inline void openWritten(const void* memory, std::size_t bytes) noexcept {
 }
 
 }  // namespace slot_marks
+
+}  // namespace bank
 
 #endif  // BANK_MEMORY_SLOT_MARKS_H_

@@ -15,6 +15,8 @@
 #include "io/line_writer.h"
 #include "support/chunked_source.h"
 
+namespace bank {
+
 // How the text reaches the reader, and how large a map must be for runs.
 struct Reading {
   std::size_t chunk = 0;                        // bytes a read at the most; 0: as many as fit
@@ -36,5 +38,7 @@ inline std::string runCaptured(const std::string& text, const Reading& reading =
   FileInput input(source.source(), reading.capacity);
   return runCaptured(input, reading);
 }
+
+}  // namespace bank
 
 #endif  // BANK_SUPPORT_CAPTURED_COMMANDS_H_

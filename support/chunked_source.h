@@ -16,6 +16,8 @@
 
 #include "io/file_input.h"
 
+namespace bank {
+
 class ChunkedSource {
  public:
   explicit ChunkedSource(std::string text, std::size_t chunk = 0,
@@ -50,5 +52,7 @@ class ChunkedSource {
   std::size_t next_ = 0;  // the next byte to hand out
   int reads_ = 0;
 };
+
+}  // namespace bank
 
 #endif  // BANK_SUPPORT_CHUNKED_SOURCE_H_

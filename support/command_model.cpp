@@ -4,6 +4,8 @@
 #include <map>
 #include <sstream>
 
+namespace bank {
+
 namespace {
 
 // Lines of a text, counted up to positions that only move forward.
@@ -89,3 +91,5 @@ std::string modelCommandOutput(const std::string& commandFile) {
   }
   return out.str();
 }
+
+}  // namespace bank

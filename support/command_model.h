@@ -8,7 +8,11 @@
 
 #include <string>
 
+namespace bank {
+
 // What the command phase writes to standard output for this command file.
 std::string modelCommandOutput(const std::string& commandFile);
+
+}  // namespace bank
 
 #endif  // BANK_SUPPORT_COMMAND_MODEL_H_

@@ -40,6 +40,8 @@
 #include "map/node.h"
 #include "support/plain_tree.h"
 
+namespace bank {
+
 // The tree in pre-order, each key followed by ",", "-," for an empty link.
 // A loop, so that a chain as deep as the map is large costs no stack.
 template <typename TestedMap>
@@ -274,5 +276,7 @@ class BasicMapChecker {
 
 // The checker of the program's map.
 using MapChecker = BasicMapChecker<Map>;
+
+}  // namespace bank
 
 #endif  // BANK_SUPPORT_MAP_CHECKER_H_

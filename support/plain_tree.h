@@ -29,6 +29,8 @@
 
 #include "map/node.h"
 
+namespace bank {
+
 class PlainTree {
  public:
   PlainTree() = default;
@@ -267,5 +269,7 @@ class PlainTree {
   Plain* ends_[2] = {nullptr, nullptr};
   int endDepths_[2] = {0, 0};
 };
+
+}  // namespace bank
 
 #endif  // BANK_SUPPORT_PLAIN_TREE_H_

@@ -19,6 +19,8 @@
 #include "io/file_input.h"
 #include "io/tokens.h"
 
+namespace bank {
+
 inline std::uint64_t bits(double value) {
   std::uint64_t result = 0;
   std::memcpy(&result, &value, sizeof result);
@@ -127,5 +129,7 @@ inline BothExtracted extractBoth(unsigned kind, WindowTokens& window, std::istre
     }
   }
 }
+
+}  // namespace bank
 
 #endif  // BANK_SUPPORT_WINDOW_TOKENS_H_

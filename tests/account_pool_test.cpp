@@ -14,6 +14,8 @@
 #include "memory/slab_store.h"
 #include "tests/huge_page_fixture.h"
 
+namespace bank {
+
 namespace {
 
 // The account pool past the size of huge slabs, huge pages given or
@@ -47,3 +49,5 @@ TEST_F(HugePageTest, AnAccountPoolPastHugeSlabsReleasesEveryAccount) {
 }
 
 }  // namespace
+
+}  // namespace bank

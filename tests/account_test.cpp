@@ -10,6 +10,8 @@
 #include <string>
 #include <type_traits>
 
+namespace bank {
+
 namespace {
 
 std::string textForm(const Account& account) {
@@ -114,3 +116,5 @@ TEST(AccountTest, TextFormFlushesAndChains) {
 }
 
 }  // namespace
+
+}  // namespace bank

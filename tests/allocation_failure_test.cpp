@@ -24,6 +24,8 @@
 #include "support/counted_allocations.h"
 #include "tests/map_test_support.h"
 
+namespace bank {
+
 namespace {
 
 using maptest::entries;
@@ -246,3 +248,5 @@ TEST(AccountReleaseTest, AddRemovePairsLeaveNoBlockBehind) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -15,6 +15,8 @@
 #include "io/file_input.h"
 #include "support/chunked_source.h"
 
+namespace bank {
+
 namespace {
 
 // A command as text, to compare: "<letter>@<line> <name> <number>", with
@@ -90,3 +92,5 @@ TEST(CommandReaderTest, NextInWindowReadsOnlyTheTextReadAndNeverRefills) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -25,6 +25,8 @@
 #include "support/command_model.h"
 #include "tests/huge_page_fixture.h"
 
+namespace bank {
+
 namespace {
 
 std::string notExecuted(char command, long line) {
@@ -315,3 +317,5 @@ TEST_F(HugePageTest, TheCommandsRunAsBeforeWhetherOrNotHugePagesAreGiven) {
 }
 
 }  // namespace
+
+}  // namespace bank

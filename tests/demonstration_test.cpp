@@ -18,6 +18,8 @@
 
 #include "io/line_writer.h"
 
+namespace bank {
+
 namespace {
 
 // Calls testBigThree() with standard output on descriptor.
@@ -56,3 +58,5 @@ TEST(DemonstrationTest, WritesThroughTheProgramsWriterWhichKeepsAFailure) {
 }
 
 }  // namespace
+
+}  // namespace bank

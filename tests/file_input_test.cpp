@@ -19,6 +19,8 @@
 #include "support/chunked_source.h"
 #include "tests/temp_folder.h"
 
+namespace bank {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,3 +167,5 @@ TEST(FileInputWindowTest, AnInterruptedReadIsMadeAgain) {
 }
 
 }  // namespace
+
+}  // namespace bank

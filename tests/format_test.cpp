@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace bank {
+
 namespace {
 
 std::string streamText(double value) {
@@ -112,3 +114,5 @@ TEST(FormatNumberTest, MatchesTheStreamAtEveryMagnitude) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -17,6 +17,8 @@
 #include "support/command_model.h"
 #include "tests/program_run.h"
 
+namespace bank {
+
 namespace {
 
 using HostileFilesTest = ProgramTest;
@@ -229,3 +231,5 @@ TEST_F(HostileFilesTest, SortedFileOnASmallStack) {
 }
 
 }  // namespace
+
+}  // namespace bank

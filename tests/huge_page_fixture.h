@@ -19,6 +19,8 @@
 #include "memory/slab_store.h"
 #include "support/counted_allocations.h"
 
+namespace bank {
+
 namespace {
 
 // Size and alignment of each block of 64 KiB or more asked for with an
@@ -66,5 +68,7 @@ class HugePageTest : public ::testing::Test {
 };
 
 }  // namespace
+
+}  // namespace bank
 
 #endif  // BANK_TESTS_HUGE_PAGE_FIXTURE_H_

@@ -20,6 +20,8 @@
 #include "map/map.h"
 #include "tests/map_test_support.h"
 
+namespace bank {
+
 namespace {
 
 using maptest::keys;
@@ -92,3 +94,5 @@ TEST(KeyTest, KeyCompareOrdersAsStringViewCompareAtTheEdgesOfEveryStage) {
 }
 
 }  // namespace
+
+}  // namespace bank

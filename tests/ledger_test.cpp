@@ -16,6 +16,8 @@
 
 #include "support/counted_allocations.h"
 
+namespace bank {
+
 namespace {
 
 // Names too long to be held inline, so that each account's name, and each
@@ -94,3 +96,5 @@ TEST(LedgerTest, FindsTogetherAsAloneAndListsInNameOrder) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace bank {
+
 namespace {
 
 // A socket pair whose reads return one write each, however long.
@@ -242,3 +244,5 @@ TEST(LineWriterTest, LinesOfEveryLengthAboutTheBuffersSize) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -31,6 +31,8 @@
 #include "support/plain_tree.h"
 #include "tests/map_test_support.h"
 
+namespace bank {
+
 // Reaches inside the index's cursors, to damage what they point at.
 class LinkIndexTestAccess {
  public:
@@ -603,3 +605,5 @@ TEST_F(IndexAllocationTest, FailedCopiesOfAnEngagedMapLeakNothing) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -15,6 +15,8 @@
 #include "map/map.h"
 #include "tests/map_test_support.h"
 
+namespace bank {
+
 namespace {
 
 constexpr int kDepth = 40000;
@@ -79,3 +81,5 @@ INSTANTIATE_TEST_SUITE_P(Chains, DeepChainTest, ::testing::Values(true, false),
                          });
 
 }  // namespace
+
+}  // namespace bank

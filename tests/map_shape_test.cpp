@@ -24,6 +24,8 @@
 #include "support/plain_tree.h"
 #include "tests/map_test_support.h"
 
+namespace bank {
+
 namespace {
 
 using maptest::order;
@@ -308,3 +310,5 @@ INSTANTIATE_TEST_SUITE_P(Orders, MapShapeTest, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+}  // namespace bank

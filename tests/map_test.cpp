@@ -23,6 +23,8 @@
 #include "support/map_checker.h"
 #include "tests/map_test_support.h"
 
+namespace bank {
+
 namespace {
 
 using maptest::entries;
@@ -409,6 +411,7 @@ TEST_F(MapTest, SelfAndChainedAssignment) {
 
   Map first = build({"x"});
   Map second = build({"y", "z"});
+  // cppcheck-suppress redundantInitialization ; assignments over full maps are the test
   first = second = map;
   EXPECT_EQ(shape(first), shape(map));
   EXPECT_EQ(shape(second), shape(map));
@@ -427,6 +430,7 @@ TEST_F(MapTest, MovesLeaveTheSourceEmptyAndUsable) {
   EXPECT_TRUE(source.insert("Adro", account("Adro")));
 
   Map target = build({"Zed", "Bea"});
+  // cppcheck-suppress redundantInitialization ; a move over a full map is the test
   target = std::move(moved);
   EXPECT_EQ(shape(target), "Kestrind(Adro,Tolven)");
   EXPECT_TRUE(moved.isEmpty());  // NOLINT(bugprone-use-after-move)
@@ -701,3 +705,5 @@ TEST_F(MapTest, AgreesWithStdMapOnRandomOperations) {
 }
 
 }  // namespace
+
+}  // namespace bank

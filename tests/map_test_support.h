@@ -14,6 +14,8 @@
 
 #include "map/map.h"
 
+namespace bank {
+
 // Reaches a map's private members, for tests that damage a map and expect
 // verify() to tell. Templates, so that any map type that befriends it is
 // reached.
@@ -113,5 +115,7 @@ inline bool holdsInvariants(const Map& map) {
 }
 
 }  // namespace maptest
+
+}  // namespace bank
 
 #endif  // BANK_TESTS_MAP_TEST_SUPPORT_H_

@@ -21,6 +21,8 @@
 
 #include "tests/temp_folder.h"
 
+namespace bank {
+
 namespace fs = std::filesystem;
 
 inline std::string readFile(const fs::path& path) {
@@ -112,5 +114,7 @@ class ProgramTest : public TempFolderTest {
     expectRun((dir_ / "commands").string(), wantedOutput, label, setup);
   }
 };
+
+}  // namespace bank
 
 #endif  // BANK_TESTS_PROGRAM_RUN_H_

@@ -41,6 +41,8 @@
 #include "support/command_model.h"
 #include "tests/program_run.h"
 
+namespace bank {
+
 namespace {
 
 using ProgressTest = ProgramTest;
@@ -385,7 +387,7 @@ class TerminalStandardError {
     }
   }
 
-  bool tellWidth(unsigned short columns) const { return ::tellWidth(terminal_, columns); }
+  bool tellWidth(unsigned short columns) const { return bank::tellWidth(terminal_, columns); }
 
   // What reached the terminal since the last call.
   std::string written() const {
@@ -639,3 +641,5 @@ TEST_F(ProgressTest, TheLineIsShortenedToFitTheTerminal) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -30,6 +30,8 @@
 #include "support/map_checker.h"
 #include "tests/huge_page_fixture.h"
 
+namespace bank {
+
 namespace {
 
 // Takes slots of store until it holds at least bytes in slabs, writing each.
@@ -263,3 +265,5 @@ TEST(SlabStoreMarksDeathTest, AReadOfAReleasedNodeOrAccountIsReported) {
 }
 
 }  // namespace
+
+}  // namespace bank

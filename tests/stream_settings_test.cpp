@@ -14,6 +14,8 @@
 #include "app/ledger.h"
 #include "app/stream_handlers.h"
 
+namespace bank {
+
 namespace {
 
 // A decimal comma and digit groups of three.
@@ -193,3 +195,5 @@ TEST(StreamSettingsTest, EachHandlerLineIsFlushed) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -29,6 +29,8 @@
 #include "support/command_model.h"
 #include "tests/program_run.h"
 
+namespace bank {
+
 namespace {
 
 using SurroundingsTest = ProgramTest;
@@ -760,3 +762,5 @@ TEST_F(SurroundingsTest, HeldCommandsAreWrittenBeforeTheProgramWaits) {
 }
 
 }  // namespace
+
+}  // namespace bank

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace bank {
+
 class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -21,5 +23,7 @@ class TempFolderTest : public ::testing::Test {
 
   std::filesystem::path dir_;
 };
+
+}  // namespace bank
 
 #endif  // BANK_TESTS_TEMP_FOLDER_H_

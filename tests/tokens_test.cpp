@@ -20,6 +20,8 @@
 #include "support/chunked_source.h"
 #include "support/window_tokens.h"
 
+namespace bank {
+
 namespace {
 
 // How the text reaches the window: bytes a read at the most (0: as many
@@ -247,3 +249,5 @@ TEST(TokensTest, ReadThroughAnyWindowShape) {
 }
 
 }  // namespace
+
+}  // namespace bank
