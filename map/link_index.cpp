@@ -1,7 +1,6 @@
 #include "map/link_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace bank {
@@ -24,6 +23,17 @@ template <typename T>
 T* allocate(bool mayThrow) {
   // cppcheck-suppress duplicateExpressionTernary ; the second new does not throw
   return mayThrow ? new T : new (std::nothrow) T;
+}
+
+// Moves count items from source to target, the last first where backward
+// (the ranges overlap, target after source).
+template <typename T>
+void moveRange(T* source, int count, T* target, bool backward) {
+  if (backward) {
+    std::copy_backward(source, source + count, target + count);
+  } else {
+    std::copy(source, source + count, target);
+  }
 }
 
 }  // namespace
@@ -67,18 +77,18 @@ typename LinkIndex<kLeafSlots, kBranchSlots>::Branch*
 LinkIndex<kLeafSlots, kBranchSlots>::Stock::takeBranch() noexcept {
   // Precondition: add() gave enough.
   assert(branches_ != nullptr);
+  // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): add() gave enough
   return std::exchange(branches_, static_cast<Branch*>(branches_->child[0]));
 }
 
 template <int kLeafSlots, int kBranchSlots>
 void LinkIndex<kLeafSlots, kBranchSlots>::moveSlots(Branch* from, int begin, int count, Branch* to,
                                                     int at) {
-  const auto moved = static_cast<std::size_t>(count) * sizeof(void*);
-  static_assert(sizeof(void*) == sizeof(Leaf*) && sizeof(void*) == sizeof(const Node*),
-                "the three arrays move by the same bytes");
-  std::memmove(to->child + at, from->child + begin, moved);
-  std::memmove(to->low + at, from->low + begin, moved);
-  std::memmove(to->first + at, from->first + begin, moved);
+  // Within one branch rightwards, the last slot first.
+  const bool backward = from == to && at > begin;
+  moveRange(from->child + begin, count, to->child + at, backward);
+  moveRange(from->low + begin, count, to->low + at, backward);
+  moveRange(from->first + begin, count, to->first + at, backward);
 }
 
 template <int kLeafSlots, int kBranchSlots>

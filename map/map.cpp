@@ -271,10 +271,14 @@ bool BasicMap<Index>::verify() const {
   if (index_.engaged()) return indexHolds(inOrder);
   // The ends' depths are bounds from above.
   int depth = 1;
-  for (const Node* node = root_; node != least_; node = node->child[kLeft]) ++depth;
+  for (const Node* node = root_; node != nullptr && node != least_; node = node->child[kLeft]) {
+    ++depth;
+  }
   if (depth > leastDepth_) return false;
   depth = 1;
-  for (const Node* node = root_; node != greatest_; node = node->child[kRight]) ++depth;
+  for (const Node* node = root_; node != nullptr && node != greatest_; node = node->child[kRight]) {
+    ++depth;
+  }
   return depth <= greatestDepth_;
 }
 

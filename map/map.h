@@ -230,7 +230,7 @@ class BasicMap {
   // Through the index (map/map_indexed.cpp). Each is one whole operation:
   // its cursor is a local value.
   Account* findIndexed(const SearchKey& key) const;
-  bool insertIndexed(std::string_view key, ValueMaker makeValue);
+  bool insertIndexed(std::string_view name, ValueMaker makeValue);
   Account* takeIndexed(const SearchKey& key);
   // Builds the index, then inserts through it: the new leaf would lie
   // deeper than the bound. May fail with std::bad_alloc, leaving the map as

@@ -1,8 +1,6 @@
 #include "map/tree_walks.h"
 
-namespace bank {
-
-namespace tree {
+namespace bank::tree {
 
 void findNodes(const Node** nodes, const SearchKey* keys, std::size_t count) {
   // Precondition: the walks under way fit the array below.
@@ -69,6 +67,4 @@ Node* copyTree(const Node* node, NodePool& pool) {
   return copy.release();
 }
 
-}  // namespace tree
-
-}  // namespace bank
+}  // namespace bank::tree

@@ -21,9 +21,7 @@
 #include "map/node.h"
 #include "map/node_pool.h"
 
-namespace bank {
-
-namespace tree {
+namespace bank::tree {
 
 constexpr int kLeft = Node::kLeft;
 constexpr int kRight = Node::kRight;
@@ -302,8 +300,6 @@ struct PlainKeeper {
   static void moved(const Node* /*node*/, Node** /*link*/) {}
 };
 
-}  // namespace tree
-
-}  // namespace bank
+}  // namespace bank::tree
 
 #endif  // BANK_MAP_TREE_WALKS_H_

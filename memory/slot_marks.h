@@ -38,9 +38,7 @@
 #endif
 #endif
 
-namespace bank {
-
-namespace slot_marks {
+namespace bank::slot_marks {
 
 // Whether the marks poison memory for AddressSanitizer in this build (for
 // tests: without it there is nothing to observe in the process itself).
@@ -88,8 +86,6 @@ inline void openWritten(const void* memory, std::size_t bytes) noexcept {
   static_cast<void>(bytes);
 }
 
-}  // namespace slot_marks
-
-}  // namespace bank
+}  // namespace bank::slot_marks
 
 #endif  // BANK_MEMORY_SLOT_MARKS_H_
