@@ -45,10 +45,11 @@ COUNT accounts. The workloads:
                and added again. ORDER: random, ascending, descending,
                zigzag (alternately from both ends), blocks (sorted
                blocks of 1,000, in a shuffled order)
-  crafted-KIND a ledger written to keep the map's depth check from seeing a
-               deep chain: COUNT names added in ascending order between
-               two others (a chain), each insertion walk that the check
-               would look at spent first on something shallow, then a
+  crafted-KIND a ledger written to keep the map's old depth check (one
+               walk in 16, up to c7c9969) from seeing a deep chain: COUNT
+               names added in ascending order between two others (a
+               chain), each insertion walk that the check would look at
+               spent first on something shallow, then a
                deposit to each chain name in a random order. KIND:
                duplicates (the walk spent on a duplicate A of the root's
                name), shallow (on a new name in a random, shallow subtree)
@@ -219,15 +220,16 @@ bool exported(long accounts, const std::string& order, Random& random) {
 }
 
 // The crafted-KIND ledgers. They are written against the map's depth
-// check as it is now (map/map.cpp, countsDepth()), whose counter they
-// simulate exactly: the map numbers its insertion walks from the root,
-// 1, 2, 3 and so on, and checks the depth of walk w only where the top four
-// bits of w * 0x9E3779B9 (mod 2^32) are zero. A walk is made by every A
+// check as it was up to c7c9969, whose counter they simulate exactly: the
+// map numbered its insertion walks from the root, 1, 2, 3 and so on, and
+// checked the depth of walk w only where the top four bits of
+// w * 0x9E3779B9 (mod 2^32) were zero. The map now checks every walk, so
+// no choice of walks to spend is left to dodge it. A walk is made by every A
 // whose name lies strictly between the map's least and greatest names,
 // duplicates included; an A beyond an end, or an A of an end's own name,
-// makes none, nor does the first A into the empty map. Should that check
-// change, these ledgers no longer dodge it, and are then an order like any
-// other: the map must make them cost what random names cost.
+// makes none, nor does the first A into the empty map. Against today's
+// check they are an order like any other, which must cost what random
+// names cost.
 class WalkCounter {
  public:
   // Whether the next insertion walk would have its depth checked.
