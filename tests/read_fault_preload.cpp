@@ -16,8 +16,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
-#include <limits>
 #include <thread>
+
+#include "tests/fault_budget.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ struct Target {
   dev_t device = 0;
   ino_t inode = 0;
   long pauseMilliseconds = 0;
-  std::size_t limit = std::numeric_limits<std::size_t>::max();
-  int error = EIO;
+  bank::FaultBudget budget;
 };
 
 const Target& target() {
@@ -44,10 +44,8 @@ const Target& target() {
     if (const char* pause = std::getenv("BANK_READ_PAUSE_MS")) {
       found.pauseMilliseconds = std::strtol(pause, nullptr, 10);
     }
-    if (const char* after = std::getenv("BANK_READ_FAIL_AFTER")) {
-      found.limit = std::strtoul(after, nullptr, 10);
-    }
-    if (const char* error = std::getenv("BANK_READ_FAIL_ERRNO")) found.error = std::atoi(error);
+    found.budget =
+        bank::FaultBudget::fromEnvironment("BANK_READ_FAIL_AFTER", "BANK_READ_FAIL_ERRNO");
     return found;
   }();
   return chosen;
@@ -68,12 +66,6 @@ extern "C" ssize_t read(int fd, void* buf, std::size_t nbytes) {  // the names o
   const int before = errno;
   std::this_thread::sleep_for(std::chrono::milliseconds(target().pauseMilliseconds));
   errno = before;
-  if (passed >= target().limit) {
-    errno = target().error;
-    return -1;
-  }
-  const std::size_t room = target().limit - passed;
-  const ssize_t got = next(fd, buf, nbytes < room ? nbytes : room);
-  if (got > 0) passed += static_cast<std::size_t>(got);
-  return got;
+  return target().budget.spend(passed, nbytes,
+                               [&](std::size_t bytes) { return next(fd, buf, bytes); });
 }

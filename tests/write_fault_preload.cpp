@@ -10,10 +10,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <limits>
+
+#include "tests/fault_budget.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
 
 struct Target {
   int descriptor = STDOUT_FILENO;
-  std::size_t limit = std::numeric_limits<std::size_t>::max();
-  int error = EIO;
+  bank::FaultBudget budget;
 };
 
 const Target& target() {
@@ -31,10 +30,8 @@ const Target& target() {
     if (const char* descriptor = std::getenv("BANK_WRITE_FD")) {
       found.descriptor = std::atoi(descriptor);
     }
-    if (const char* after = std::getenv("BANK_WRITE_FAIL_AFTER")) {
-      found.limit = std::strtoul(after, nullptr, 10);
-    }
-    if (const char* error = std::getenv("BANK_WRITE_FAIL_ERRNO")) found.error = std::atoi(error);
+    found.budget =
+        bank::FaultBudget::fromEnvironment("BANK_WRITE_FAIL_AFTER", "BANK_WRITE_FAIL_ERRNO");
     return found;
   }();
   return chosen;
@@ -46,12 +43,5 @@ extern "C" ssize_t write(int fd, const void* buf, std::size_t n) {  // the names
   static const auto next = reinterpret_cast<WriteFunction>(::dlsym(RTLD_NEXT, "write"));
   static std::size_t passed = 0;  // bytes written to the target so far
   if (fd != target().descriptor) return next(fd, buf, n);
-  if (passed >= target().limit) {
-    errno = target().error;
-    return -1;
-  }
-  const std::size_t room = target().limit - passed;
-  const ssize_t wrote = next(fd, buf, n < room ? n : room);
-  if (wrote > 0) passed += static_cast<std::size_t>(wrote);
-  return wrote;
+  return target().budget.spend(passed, n, [&](std::size_t bytes) { return next(fd, buf, bytes); });
 }
