@@ -203,8 +203,7 @@ void BasicMap<Index>::findEnds() {
     return;
   }
   if (index_.engaged()) {
-    least_ = *index_.firstLink();
-    greatest_ = *index_.lastLink();
+    findEndsIndexed();
     return;
   }
   if (least_ == nullptr) {

@@ -236,6 +236,8 @@ class BasicMap {
   // deeper than the bound. May fail with std::bad_alloc, leaving the map as
   // it was.
   bool insertEngaging(std::string_view key, ValueMaker makeValue);
+  // findEnds() where the index is engaged: its first and last entries.
+  void findEndsIndexed();
   // Builds the index from the tree. May fail with std::bad_alloc, leaving
   // the map as it was.
   void buildIndex();

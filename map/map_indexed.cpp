@@ -106,6 +106,12 @@ template <typename Index>
 }
 
 template <typename Index>
+void BasicMap<Index>::findEndsIndexed() {
+  least_ = *index_.firstLink();
+  greatest_ = *index_.lastLink();
+}
+
+template <typename Index>
 void BasicMap<Index>::buildIndex() {
   Index fresh(&root_);
   fresh.build(static_cast<std::size_t>(count_),
@@ -138,6 +144,7 @@ template Account* BasicMap<MapIndex>::findIndexed(const SearchKey&) const;
 template bool BasicMap<MapIndex>::insertIndexed(std::string_view, BasicMap<MapIndex>::ValueMaker);
 template Account* BasicMap<MapIndex>::takeIndexed(const SearchKey&);
 template bool BasicMap<MapIndex>::insertEngaging(std::string_view, BasicMap<MapIndex>::ValueMaker);
+template void BasicMap<MapIndex>::findEndsIndexed();
 template void BasicMap<MapIndex>::buildIndex();
 template void BasicMap<MapIndex>::compactIndex() noexcept;
 template bool BasicMap<MapIndex>::indexHolds(const std::vector<Node* const*>&) const;
@@ -147,6 +154,7 @@ template bool BasicMap<SmallIndex>::insertIndexed(std::string_view,
 template Account* BasicMap<SmallIndex>::takeIndexed(const SearchKey&);
 template bool BasicMap<SmallIndex>::insertEngaging(std::string_view,
                                                    BasicMap<SmallIndex>::ValueMaker);
+template void BasicMap<SmallIndex>::findEndsIndexed();
 template void BasicMap<SmallIndex>::buildIndex();
 template void BasicMap<SmallIndex>::compactIndex() noexcept;
 template bool BasicMap<SmallIndex>::indexHolds(const std::vector<Node* const*>&) const;
