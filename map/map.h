@@ -51,7 +51,9 @@
 // leaves every map as it was and nothing leaked. Compacting the index is the
 // one allocation that fails quietly: after an insertion or a removal, where
 // the dense copy cannot be allocated, the index stays as it is (as large,
-// as fast) and a later operation tries again.
+// as fast) and a later operation tries again. (A new-handler, where one is
+// installed, is asked first, as for every allocation: the program's ends
+// the run.)
 //
 // Not thread-safe: a map is used from one thread at a time.
 
