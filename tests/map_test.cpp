@@ -201,6 +201,34 @@ TEST_F(MapTest, FindEachAnswersAsFindDoes) {
   EXPECT_EQ(value, nullptr);
 }
 
+// Finding together pays only in a map walked from its root and large: not
+// in an empty or a smaller one, and not once the map finds its keys through
+// its index, whatever its size. Below, the same with the size given (as the
+// tests of the command loop give it).
+TEST_F(MapTest, OnlyALargeMapWalkedFromItsRootFindsTogether) {
+  constexpr std::int32_t kLarge = Map::kFindTogetherFrom;
+  std::mt19937 random(9);
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < kLarge; ++i) names.push_back("n" + std::to_string(i));
+  std::shuffle(names.begin(), names.end(), random);
+  Map walked;
+  EXPECT_FALSE(walked.findsTogetherFaster());
+  EXPECT_FALSE(walked.findsTogetherFaster(0)) << "an empty map";
+  for (std::int32_t i = 0; i + 1 < kLarge; ++i)
+    walked.insert(names[static_cast<std::size_t>(i)], account("n"));
+  EXPECT_FALSE(walked.findsTogetherFaster()) << "one entry short";
+  EXPECT_TRUE(walked.findsTogetherFaster(kLarge - 1));
+  walked.insert(names.back(), account("n"));
+  ASSERT_FALSE(walked.indexEngaged());
+  EXPECT_TRUE(walked.findsTogetherFaster());
+  Map indexed;
+  indexed.setIndexDepthAllowance(-100);
+  for (const std::string& name : names) indexed.insert(name, account(name));
+  ASSERT_TRUE(indexed.indexEngaged());
+  EXPECT_FALSE(indexed.findsTogetherFaster());
+  EXPECT_FALSE(indexed.findsTogetherFaster(1));
+}
+
 // The sorted ledgers' shapes (chains of right links, of left links, and
 // two chains joined at the root), with keys whose first eight or sixteen
 // bytes are all alike, so that every step of a walk is decided by the
