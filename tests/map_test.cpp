@@ -209,6 +209,7 @@ TEST_F(MapTest, OnlyALargeMapWalkedFromItsRootFindsTogether) {
   constexpr std::int32_t kLarge = Map::kFindTogetherFrom;
   std::mt19937 random(9);
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(kLarge));
   for (std::int32_t i = 0; i < kLarge; ++i) names.push_back("n" + std::to_string(i));
   std::shuffle(names.begin(), names.end(), random);
   Map walked;
