@@ -60,14 +60,23 @@ struct Step {
   const std::uint64_t second;
 };
 
+// One step of a search path from link: false where the path ends there (its
+// node holds the key, or it is empty); otherwise link moves to the child on
+// the key's side.
+inline bool stepDown(const Step& step, Node**& link) {
+  Node* const node = *link;
+  if (node == nullptr) return false;
+  const std::size_t side = step.sideOf(node);
+  if (side == kFound) return false;
+  link = &node->child[side];
+  return true;
+}
+
 // Follows the search path for key from link and returns the link that holds
 // the key's node, or the empty link where the key would be inserted.
 inline Node** findLink(Node** link, const SearchKey& key) {
   const Step step(key);
-  for (Node* node = *link; node != nullptr; node = *link) {
-    const std::size_t side = step.sideOf(node);
-    if (side == kFound) break;
-    link = &node->child[side];
+  while (stepDown(step, link)) {
   }
   return link;
 }
@@ -83,21 +92,11 @@ struct Descent {
 // tenth longer (bench/README.md).
 inline Descent descend(Node** link, const SearchKey& key) {
   const Step step(key);
-  // One step from link; false where the walk ends there (its node holds the
-  // key, or it is empty).
-  const auto advance = [&step, &link] {
-    Node* const node = *link;
-    if (node == nullptr) return false;
-    const std::size_t side = step.sideOf(node);
-    if (side == kFound) return false;
-    link = &node->child[side];
-    return true;
-  };
   for (int passed = 0;; passed += 4) {
-    if (!advance()) return {link, passed};
-    if (!advance()) return {link, passed + 1};
-    if (!advance()) return {link, passed + 2};
-    if (!advance()) return {link, passed + 3};
+    if (!stepDown(step, link)) return {link, passed};
+    if (!stepDown(step, link)) return {link, passed + 1};
+    if (!stepDown(step, link)) return {link, passed + 2};
+    if (!stepDown(step, link)) return {link, passed + 3};
   }
 }
 
