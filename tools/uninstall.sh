@@ -26,15 +26,19 @@ build=$1
 state=${XDG_STATE_HOME:-${HOME:-}/.local/state}/bank/installs
 record_in() { printf '%s/share/doc/bank/installed.txt' "$1"; }
 
-# The newest install listed whose record is still there.
-last=''
-if [ -f "$state" ]; then
+# The installs in the user's list whose record is still there, oldest
+# first, each as the list names it.
+recorded_installs() {
+  local listed
+  [ -f "$state" ] || return 0
   while IFS= read -r listed; do
-    [ -n "$listed" ] || continue
-    listed=$(realpath -m -- "$listed")
-    [ ! -f "$(record_in "$listed")" ] || last=$listed
+    [ -z "$listed" ] || [ ! -f "$(record_in "$(realpath -m -- "$listed")")" ] || printf '%s\n' "$listed"
   done <"$state"
-fi
+}
+
+# The newest of them.
+last=$(recorded_installs | tail -n 1)
+[ -z "$last" ] || last=$(realpath -m -- "$last")
 
 prefix=''
 if [ $# -eq 2 ] && [ -n "$2" ]; then
@@ -125,10 +129,7 @@ done < <([ "${#folders[@]}" -eq 0 ] || printf '%s\n' "${folders[@]}" | LC_ALL=C 
 
 # The user's list keeps the installs whose record is still there.
 if [ -f "$state" ]; then
-  kept=()
-  while IFS= read -r listed; do
-    [ -z "$listed" ] || [ ! -f "$(record_in "$(realpath -m -- "$listed")")" ] || kept+=("$listed")
-  done <"$state"
+  mapfile -t kept < <(recorded_installs)
   if [ "${#kept[@]}" -gt 0 ]; then
     printf '%s\n' "${kept[@]}" >"$state.new"
     mv -- "$state.new" "$state"
