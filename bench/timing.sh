@@ -4,7 +4,8 @@
 # and $work (a scratch folder).
 # shellcheck disable=SC2154 # build and work: set by the script that sources this
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+# shellcheck source=bench/measure.sh
+. "${BASH_SOURCE[0]%/*}/measure.sh"
 
 # Every whole number that the tables show is written with thousands
 # separators: commas 1046 prints 1,046.
@@ -63,17 +64,6 @@ check_quiet() {
     cat "$work/stderr.txt" >&2
     return 1
   fi
-}
-
-# The write floor on the text of IN, written to OUT.
-floor() { "$build/bench/write_floor" "$1" >"$2"; }
-
-# Milliseconds of one run of a command line.
-milliseconds() {
-  local start
-  start=$(date +%s%N)
-  "$@"
-  echo $((($(date +%s%N) - start) / 1000000))
 }
 
 # time_three FILE RUNS NAME: prints "bank floor baseline", the medians in

@@ -69,22 +69,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 started=$(date +%s)
 
-# The middle value; of an even count, the mean of the two in the middle.
-median() {
-  sort -n | awk '{a[NR] = $1} END {
-    if (NR % 2) print a[(NR + 1) / 2]
-    else print (a[NR / 2] + a[NR / 2 + 1]) / 2
-  }'
-}
-# Milliseconds of one run of a command line.
-milliseconds() {
-  local start
-  start=$(date +%s%N)
-  "$@"
-  echo $((($(date +%s%N) - start) / 1000000))
-}
+# median, milliseconds and floor, as the benchmarks take them.
+# shellcheck source=bench/measure.sh
+. bench/measure.sh
 run() { printf '%s\n' "$1" | "$build/bank" >"$2" 2>/dev/null; }
-floor() { "$build/bench/write_floor" "$1" >"$2"; }
 # Seconds from milliseconds, to two significant digits under 10 s (0.09,
 # 6.2), to the second above; three under 10 s where SIG is 3 (2.98). The
 # digits are those of the rounded value: 9,996 ms is 10, not 10.00.
